@@ -1,0 +1,20 @@
+#include "app/commands.h"
+
+#include "app/bridge/handlers.h"
+#include "app/log.h"
+
+namespace kelvo::commands {
+
+void install() {
+    using namespace bridge;
+    register_handler("debug_log", RunMode::at_once, [](const CallContext&, const nlohmann::json& args) {
+        // One call, one line: a line break in the message must not forge further log lines.
+        std::string message = args["message"].get<std::string>();
+        for (char& c : message)
+            if (c == '\n' || c == '\r') c = ' ';
+        log::line("[ui] " + message);
+        return ok();
+    });
+}
+
+}  // namespace kelvo::commands

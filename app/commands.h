@@ -1,0 +1,8 @@
+#pragma once
+
+namespace kelvo::commands {
+
+// Registers the body of every command that is built into this program.
+void install();
+
+}  // namespace kelvo::commands

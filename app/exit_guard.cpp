@@ -1,0 +1,36 @@
+#include "app/exit_guard.h"
+
+#include <chrono>
+#include <unistd.h>
+
+#include "app/handle.h"
+#include "app/log.h"
+#include "app/threads.h"
+
+namespace kelvo::exit_guard {
+namespace {
+std::function<void()> or_default(std::function<void()> end_process) {
+    if (end_process) return end_process;
+    return [] { ::_exit(0); };
+}
+}  // namespace
+
+void arm(platform::Clock& clock, std::function<void()> end_process) {
+    threads::start_one_shot("exit guard", [&clock, end = or_default(std::move(end_process))] {
+        clock.sleep_for(std::chrono::seconds(2));
+        log::line("[rescue] the normal exit didn't finish: ending the process\n");
+        end();
+    });
+}
+
+void quit_from_menu(platform::Clock& clock, std::function<void()> end_process) {
+    auto end = or_default(std::move(end_process));
+    auto* shell = app::handle().shell;
+    if (!shell || !shell->request_exit(0)) {
+        end();
+        return;
+    }
+    arm(clock, end);
+}
+
+}  // namespace kelvo::exit_guard

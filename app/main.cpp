@@ -1,0 +1,139 @@
+// Process entry: log, banner, platform, shell, event loop.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "app/bridge/browser_transport.h"
+#include "app/commands.h"
+#include "app/config.h"
+#include "app/data_dir.h"
+#include "app/handle.h"
+#include "app/log.h"
+#include "app/options.h"
+#include "app/setup.h"
+#include "app/sim_control.h"
+#include "platform/headless_shell.h"
+#ifdef KELVO_WITH_GTK
+#include "platform/linux/gtk_shell.h"
+#endif
+#include "platform/linux/posix_process_runner.h"
+#include "platform/linux/system_clock.h"
+#include "platform/sim/sim_clock.h"
+#include "platform/sim/sim_process_runner.h"
+
+namespace {
+
+using namespace kelvo;
+
+void write_fd(int fd, const std::string& text) {
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n <= 0) return;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+std::vector<platform::WindowState> configured_windows() {
+    std::vector<platform::WindowState> out;
+    for (const auto& w : config::windows)
+        out.push_back({std::string(w.label), std::string(w.title), w.visible_at_launch, w.width, w.height,
+                       std::string(w.background)});
+    return out;
+}
+
+// Everything the process runs on; kept alive until the process ends.
+struct Backend {
+    std::unique_ptr<platform::Shell> shell;
+    std::unique_ptr<platform::ProcessRunner> processes;
+    std::unique_ptr<platform::Clock> clock;
+    std::unique_ptr<bridge::BrowserTransport> browser;
+    sim_control::Facilities sim;
+};
+
+// The page in a browser: windows are records, events stream to the tabs.
+std::string serve_page(Backend& b, const Options& o, int console_fd) {
+    auto shell = std::make_unique<platform::HeadlessShell>(configured_windows());
+    b.browser = std::make_unique<bridge::BrowserTransport>();
+    auto* hub = &b.browser->hub();
+    shell->set_sink([hub](const platform::DeliveredEvent& e) { hub->publish(e.target, e.name, e.payload_json); });
+    bridge::BrowserTransport::SimControl control;
+    if (o.sim) {
+        b.sim.shell = shell.get();
+        b.sim.hub = hub;
+        control = [sim = &b.sim](const nlohmann::json& request) { return sim_control::handle(*sim, request); };
+    }
+    b.shell = std::move(shell);
+    const int port = o.port >= 0 ? o.port : config::default_serve_port;
+    if (auto error = b.browser->start(port, control)) return *error;
+    write_fd(console_fd, std::string(config::product_name) + " page: " + b.browser->page_address() + "\n");
+    return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);  // a closed socket or pipe is an error value, not a reason to die
+    auto parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "kelvo-flow: %s\n%s", parsed.error.c_str(), usage().c_str());
+        return 2;
+    }
+    const Options& o = parsed.options;
+    if (o.help) {
+        std::fputs(usage().c_str(), stdout);
+        return 0;
+    }
+    if (o.version) {
+        std::printf("%s %s\n", std::string(config::product_name).c_str(), std::string(config::version).c_str());
+        return 0;
+    }
+
+    // The page address goes to the terminal that started us, never into the log.
+    const int console_fd = ::dup(STDOUT_FILENO);
+    log::open_process_log(o.log_path, config::log_size_limit);
+    log::line(log::banner(static_cast<long>(::getpid())));
+
+    Backend b;
+    if (o.sim) {
+        auto clock = std::make_unique<platform::SimClock>(/*follow_real_time=*/true);
+        auto processes = std::make_unique<platform::SimProcessRunner>();
+        b.sim.clock = clock.get();
+        b.sim.processes = processes.get();
+        b.clock = std::move(clock);
+        b.processes = std::move(processes);
+    } else {
+        b.clock = std::make_unique<platform::SystemClock>();
+        b.processes = std::make_unique<platform::PosixProcessRunner>();
+    }
+
+    std::string error;
+#ifdef KELVO_WITH_GTK
+    const char* display = std::getenv("DISPLAY");
+    if (!o.sim && !o.serve && display && *display) {
+        std::string gtk_error;
+        if (auto gtk = platform::GtkShell::create(data_dir::ensure(), gtk_error)) b.shell = std::move(gtk);
+        else log::line("[ui] cannot open windows (" + gtk_error + "): showing the page in a browser instead");
+    }
+#endif
+    if (!b.shell) error = serve_page(b, o, console_fd);
+    if (!error.empty()) {
+        log::line("[ui] cannot start: " + error);
+        write_fd(console_fd, "kelvo-flow: " + error + "\n");
+        ::_exit(1);
+    }
+    if (console_fd >= 0) ::close(console_fd);
+
+    app::set_handle({b.shell.get(), b.processes.get(), b.clock.get()});
+    commands::install();
+    b.shell->set_theme_handler(setup::on_theme_changed);
+    const int code = b.shell->run_event_loop(setup::run);
+    // Detached workers may still be running: end without static destruction under their feet.
+    std::fflush(nullptr);
+    ::_exit(code);
+}

@@ -1,0 +1,63 @@
+#include "app/options.h"
+
+#include <charconv>
+
+#include "app/config.h"
+
+namespace kelvo {
+
+ParsedOptions parse_options(const std::vector<std::string>& args) {
+    ParsedOptions parsed;
+    auto& o = parsed.options;
+    o.log_path = std::string(config::log_path);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const auto& a = args[i];
+        auto value = [&](const char* what) -> const std::string* {
+            if (i + 1 >= args.size()) {
+                parsed.error = a + " needs " + what;
+                return nullptr;
+            }
+            return &args[++i];
+        };
+        if (a == "--sim") o.sim = true;
+        else if (a == "--serve") o.serve = true;
+        else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--version") o.version = true;
+        else if (a == "--port") {
+            const auto* v = value("a port number");
+            if (!v) return parsed;
+            int port = -1;
+            auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), port);
+            if (ec != std::errc() || end != v->data() + v->size() || port < 0 || port > 65535) {
+                parsed.error = "--port needs a port number from 0 to 65535";
+                return parsed;
+            }
+            o.port = port;
+        } else if (a == "--log") {
+            const auto* v = value("a file path");
+            if (!v) return parsed;
+            if (v->empty()) {
+                parsed.error = "--log needs a file path";
+                return parsed;
+            }
+            o.log_path = *v;
+        } else {
+            parsed.error = "unknown option " + a;
+            return parsed;
+        }
+    }
+    return parsed;
+}
+
+std::string usage() {
+    return "usage: kelvo-flow [--sim] [--serve] [--port N] [--log FILE]\n"
+           "  --sim       run on the scriptable stand-in platform (no display, sound or desktop needed)\n"
+           "  --serve     show the page in a browser instead of windows (the default without a display)\n"
+           "  --port N    the browser page's port (0 picks a free one; default " +
+           std::to_string(config::default_serve_port) +
+           ")\n"
+           "  --log FILE  the process log (default " +
+           std::string(config::log_path) + ")\n";
+}
+
+}  // namespace kelvo

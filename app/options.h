@@ -1,0 +1,26 @@
+#pragma once
+// The command line.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvo {
+
+struct Options {
+    bool sim = false;          // every platform facility is the scriptable stand-in
+    bool serve = false;        // show the page in a browser even when a display exists
+    int port = -1;             // -1: the fixed default port
+    std::string log_path;      // the process log
+    bool help = false;
+    bool version = false;
+};
+
+struct ParsedOptions {
+    Options options;
+    std::string error;  // non-empty when the command line is wrong
+};
+
+ParsedOptions parse_options(const std::vector<std::string>& args);
+std::string usage();
+
+}  // namespace kelvo

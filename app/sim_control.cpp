@@ -1,0 +1,90 @@
+#include "app/sim_control.h"
+
+#include "app/events.h"
+
+namespace kelvo::sim_control {
+namespace {
+
+using nlohmann::json;
+using bridge::fail;
+using bridge::ok;
+
+json window_json(const platform::WindowState& w) {
+    return {{"label", w.label}, {"title", w.title},   {"visible", w.visible},
+            {"width", w.width}, {"height", w.height}, {"background", w.background}};
+}
+
+const std::string* string_member(const json& request, const char* key) {
+    auto it = request.find(key);
+    return it != request.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+}
+
+bridge::Answer emit(const json& request) {
+    const auto* name = string_member(request, "name");
+    if (!name) return fail("bad_request: emit needs a name");
+    json payload = request.contains("payload") ? request["payload"] : json(nullptr);
+    auto target = request.find("target");
+    bool sent = target == request.end() || target->is_null()
+                    ? events::emit(*name, payload)
+                    : target->is_string() && events::emit_to(target->get<std::string>(), *name, payload);
+    return sent ? ok() : fail("bad_request: the event was not sent (check its name and target)");
+}
+
+bridge::Answer clock(const Facilities& sim, const json& request) {
+    if (!sim.clock) return fail("not_available: no sim clock");
+    if (auto it = request.find("real_time"); it != request.end() && it->is_boolean())
+        sim.clock->follow_real_time(it->get<bool>());
+    if (auto it = request.find("advance_ms"); it != request.end()) {
+        if (!it->is_number() || it->get<double>() < 0) return fail("bad_request: advance_ms must be a number >= 0");
+        sim.clock->advance(std::chrono::microseconds(static_cast<long long>(it->get<double>() * 1000)));
+    }
+    return ok(json{{"sleepers", sim.clock->sleepers()}});
+}
+
+bridge::Answer processes(const Facilities& sim, const json& request) {
+    if (!sim.processes) return fail("not_available: no sim process runner");
+    if (const auto* program = string_member(request, "script")) {
+        platform::ProcessResult result;
+        result.started = request.value("started", true);
+        result.exit_code = request.value("exit_code", 0);
+        result.out = request.value("out", std::string());
+        result.err = request.value("err", std::string());
+        sim.processes->script(*program, result);
+        return ok();
+    }
+    json runs = json::array();
+    for (const auto& r : sim.processes->runs())
+        runs.push_back({{"program", r.program}, {"args", r.args}, {"input", r.input ? json(*r.input) : json(nullptr)}});
+    return ok(runs);
+}
+
+}  // namespace
+
+bridge::Answer handle(const Facilities& sim, const json& request) {
+    const auto* op = string_member(request, "op");
+    if (!op) return fail("bad_request: the request needs an op");
+    if (*op == "emit") return emit(request);
+    if (*op == "event_clients") {
+        json counts = json::object();
+        if (sim.hub)
+            for (const auto& [label, n] : sim.hub->counts()) counts[label] = n;
+        return ok(counts);
+    }
+    if (*op == "windows") {
+        json list = json::array();
+        if (sim.shell)
+            for (const auto& w : sim.shell->windows()) list.push_back(window_json(w));
+        return ok(list);
+    }
+    if (*op == "theme") {
+        const auto* theme = string_member(request, "theme");
+        if (!theme || (*theme != "dark" && *theme != "light")) return fail("bad_request: theme must be dark or light");
+        if (sim.shell) sim.shell->change_theme(*theme == "dark" ? platform::Theme::dark : platform::Theme::light);
+        return ok();
+    }
+    if (*op == "clock") return clock(sim, request);
+    if (*op == "processes") return processes(sim, request);
+    return fail("bad_request: unknown op " + op->substr(0, 64));
+}
+
+}  // namespace kelvo::sim_control

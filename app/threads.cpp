@@ -1,0 +1,89 @@
+#include "app/threads.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "app/log.h"
+
+namespace kelvo::threads {
+namespace {
+
+struct Control {
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+};
+
+struct Registry {
+    std::mutex mutex;
+    std::vector<LongRunning> entries;
+    std::vector<std::shared_ptr<Control>> controls;
+};
+
+Registry& registry() {
+    static auto* r = new Registry();  // outlives the detached threads
+    return *r;
+}
+
+void run_caught(const std::string& name, const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        log::line("[core] thread " + name + " failed: " + e.what());
+    } catch (...) {
+        log::line("[core] thread " + name + " failed");
+    }
+}
+
+}  // namespace
+
+void start_long_running(std::string name, std::chrono::milliseconds period, platform::Clock& clock,
+                        std::function<void()> tick) {
+    auto control = std::make_shared<Control>();
+    {
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        r.entries.push_back({name, period});
+        r.controls.push_back(control);
+    }
+    std::thread([name = std::move(name), period, &clock, tick = std::move(tick), control] {
+        while (!control->stop.load()) {
+            run_caught(name, tick);
+            clock.sleep_for(period);
+        }
+        std::lock_guard lock(control->mutex);
+        control->done = true;
+        control->cv.notify_all();
+    }).detach();
+}
+
+std::vector<LongRunning> long_running() {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    return r.entries;
+}
+
+void start_one_shot(std::string name, std::function<void()> action) {
+    std::thread([name = std::move(name), action = std::move(action)] { run_caught(name, action); }).detach();
+}
+
+void stop_all_for_tests() {
+    std::vector<std::shared_ptr<Control>> controls;
+    {
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        controls.swap(r.controls);
+        r.entries.clear();
+    }
+    for (auto& c : controls) c->stop = true;
+    for (auto& c : controls) {
+        std::unique_lock lock(c->mutex);
+        c->cv.wait(lock, [&] { return c->done; });
+    }
+}
+
+}  // namespace kelvo::threads

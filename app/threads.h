@@ -1,0 +1,31 @@
+#pragma once
+// Background threads. Long-running ones are started once and loop for the life of
+// the process; one-shot ones run a single action. An exception thrown by a
+// tick or an action is caught at the thread's top: it never ends the process.
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace kelvo::threads {
+
+struct LongRunning {
+    std::string name;
+    std::chrono::milliseconds period;
+};
+
+// Calls `tick` now and then every `period` (as measured by `clock`), forever.
+void start_long_running(std::string name, std::chrono::milliseconds period, platform::Clock& clock,
+                        std::function<void()> tick);
+
+// The long-running threads started so far, in start order.
+std::vector<LongRunning> long_running();
+
+void start_one_shot(std::string name, std::function<void()> action);
+
+// Tests only: asks every long-running loop to end after its current sleep, and waits for them.
+void stop_all_for_tests();
+
+}  // namespace kelvo::threads

@@ -1,0 +1,46 @@
+#pragma once
+// The application shell: the two windows, delivery of events into the page,
+// the main-thread hand-off and the event loop.
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace kelvo::platform {
+
+enum class Theme { light, dark };
+
+struct WindowState {
+    std::string label;
+    std::string title;
+    bool visible = false;
+    int width = 0;
+    int height = 0;
+    std::string background;  // "#RRGGBB", or "" for transparent
+};
+
+struct Shell {
+    virtual ~Shell() = default;
+
+    virtual std::optional<WindowState> window(const std::string& label) = 0;
+    virtual void show_window(const std::string& label) = 0;
+    virtual void hide_window(const std::string& label) = 0;
+    virtual Theme window_theme(const std::string& label) = 0;
+    virtual void set_background(const std::string& label, const std::string& hex_colour) = 0;
+    // Called on the main thread when a window's theme changes.
+    virtual void set_theme_handler(std::function<void(const std::string& label, Theme theme)> handler) = 0;
+
+    // Delivers one already-validated event; target "" means every window.
+    // Must be callable from any thread and keep one thread's order.
+    virtual void deliver_event(const std::string& target, const std::string& name,
+                               const std::string& payload_json) = 0;
+
+    virtual void run_on_main(std::function<void()> task) = 0;
+
+    // Runs `setup` once inside the loop, before any window event, then loops
+    // until request_exit. Returns the exit code.
+    virtual int run_event_loop(std::function<void()> setup) = 0;
+    // False when the shell refuses to exit.
+    virtual bool request_exit(int code) = 0;
+};
+
+}  // namespace kelvo::platform

@@ -1,0 +1,236 @@
+// The command bridge: argument checks, unknown names, commands not built yet,
+// where bodies run, and the transport message form.
+#include <atomic>
+#include <future>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/bridge/command_table.h"
+#include "app/bridge/handlers.h"
+#include "app/commands.h"
+#include "test_support.h"
+
+namespace kelvo {
+namespace {
+
+using bridge::Answer;
+using nlohmann::json;
+
+// Registers a recording body for every command of the table.
+struct BridgeTest : test::SimApp {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, json>> ran;
+
+    void SetUp() override {
+        SimApp::SetUp();
+        for (const auto& c : bridge::command_table())
+            bridge::register_handler(c.name, bridge::RunMode::at_once,
+                                     [this, name = std::string(c.name)](const bridge::CallContext&, const json& args) {
+                                         std::lock_guard lock(mutex);
+                                         ran.emplace_back(name, args);
+                                         return bridge::ok(name);
+                                     });
+    }
+    void TearDown() override {
+        bridge::clear_handlers_for_tests();
+        SimApp::TearDown();
+    }
+};
+
+struct CheckCase {
+    const char* name;
+    json args;
+    const char* error;  // nullptr: the body runs
+};
+
+TEST_F(BridgeTest, ArgumentChecks) {
+    const CheckCase cases[] = {
+        {"bar_press", json::object(), "bad_request: bar_press needs the argument assistant"},
+        {"bar_press", {{"assistant", nullptr}}, "bad_request: bar_press needs the argument assistant"},
+        {"bar_press", {{"assistant", "yes"}}, "bad_request: bar_press: argument assistant must be a boolean"},
+        {"bar_press", {{"assistant", true}, {"mode", "extra"}}, nullptr},
+        {"set_bar_hit_rects", {{"rects", {{0, 0, 10, 10}, {1, 2, 3}}}},
+         "bad_request: set_bar_hit_rects: argument rects must be an array of [x, y, width, height] number arrays"},
+        {"set_bar_hit_rects", {{"rects", {{0, 0, 10, 10}, {1.5, 2, 3, 4}}}}, nullptr},
+        {"set_bar_hit_rects", {{"rects", json::array()}}, nullptr},
+        {"stop_native_recording_and_transcribe", json::object(), nullptr},
+        {"stop_native_recording_and_transcribe", {{"prompt", nullptr}}, nullptr},
+        {"stop_native_recording_and_transcribe", {{"prompt", 7}},
+         "bad_request: stop_native_recording_and_transcribe: argument prompt must be a string"},
+        {"voice_state", {{"phase", "idle"}, {"run", 3}}, nullptr},
+        {"voice_state", {{"phase", "idle"}, {"run", -1}},
+         "bad_request: voice_state: argument run must be a whole number of 0 or more"},
+        {"voice_state", {{"phase", "idle"}, {"run", 1.5}},
+         "bad_request: voice_state: argument run must be a whole number of 0 or more"},
+        {"voice_state", {{"phase", "idle"}, {"run", 1}, {"limitSecs", "300"}},
+         "bad_request: voice_state: argument limitSecs must be a number"},
+        {"set_speech_hints", {{"words", {"a", 1}}}, "bad_request: set_speech_hints: argument words must be an array of strings"},
+        {"reminders_sync", {{"items", {json::object(), "x"}}},
+         "bad_request: reminders_sync: argument items must be an array of objects"},
+        {"kelvo_folder_ai", {{"task", "tag"}, {"request", nullptr}}, nullptr},
+        {"kelvo_folder_ai", {{"task", "tag"}}, "bad_request: kelvo_folder_ai needs the argument request"},
+        {"save_smart_folder_doc", {{"folderName", "A"}, {"markdownContent", "# A"}, {"space", nullptr}}, nullptr},
+        {"save_smart_folder_doc", {{"folderName", "A"}, {"markdownContent", "# A"}}, nullptr},
+        {"get_active_app_context", nullptr, nullptr},
+        {"get_active_app_context", json::array(), "bad_request: get_active_app_context: the arguments must be a JSON object"},
+        {"debug_log", "hello", "bad_request: debug_log: the arguments must be a JSON object"},
+    };
+    for (const auto& c : cases) {
+        ran.clear();
+        Answer a = test::call(c.name, c.args);
+        if (c.error) {
+            EXPECT_FALSE(a.ok) << c.name << " " << c.args;
+            EXPECT_EQ(a.error, c.error) << c.args;
+            EXPECT_TRUE(ran.empty()) << "the body ran for " << c.name << " " << c.args;
+        } else {
+            EXPECT_TRUE(a.ok) << c.name << " " << c.args << ": " << a.error;
+            ASSERT_EQ(ran.size(), 1u) << c.name;
+            EXPECT_EQ(ran[0].first, c.name);
+        }
+    }
+}
+
+TEST_F(BridgeTest, AbsentAndNullOptionalArgumentsReachTheBodyAlike) {
+    test::call("stop_native_recording_and_transcribe", json::object());
+    test::call("stop_native_recording_and_transcribe", {{"prompt", nullptr}});
+    ASSERT_EQ(ran.size(), 2u);
+    EXPECT_EQ(ran[0].second.value("prompt", json()).is_null(), ran[1].second.value("prompt", json()).is_null());
+}
+
+TEST_F(BridgeTest, UnknownNamesAreRefused) {
+    for (const std::string& name : std::vector<std::string>{"", "Debug_Log", "debug_log ", "no_such_command", std::string(100000, 'x')}) {
+        Answer a = test::call(name, json::object());
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.error.rfind("unknown_command: ", 0), 0u) << a.error;
+        EXPECT_LT(a.error.size(), 200u);
+    }
+    EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(BridgeTest, TransportMessages) {
+    struct MessageCase {
+        std::string text;
+        const char* error;
+    };
+    const MessageCase cases[] = {
+        {R"({"cmd":"bar_hold","args":{}})", nullptr},
+        {R"({"cmd":"bar_hold"})", nullptr},
+        {R"({"cmd":"bar_hold","args":null})", nullptr},
+        {R"({"cmd":"bar_hold","args":{})", "bad_request: the call is not valid JSON"},
+        {"", "bad_request: the call is not valid JSON"},
+        {R"(["bar_hold"])", "bad_request: the call must be a JSON object"},
+        {R"({"args":{}})", "bad_request: the call has no command name"},
+        {R"({"cmd":42})", "bad_request: the call has no command name"},
+        {"{\"cmd\":\"debug_log\",\"args\":{\"message\":\"\xff\xfe\"}}", "bad_request: the call is not valid JSON"},
+        {std::string(300, '[') + std::string(300, ']'), "bad_request: the call nests deeper than 256 levels"},
+    };
+    for (const auto& c : cases) {
+        Answer got;
+        bool answered = false;
+        bridge::invoke_message({}, c.text, [&](const Answer& a) {
+            got = a;
+            answered = true;
+        });
+        ASSERT_TRUE(answered) << c.text;
+        if (c.error) EXPECT_EQ(got.error, c.error) << c.text;
+        else EXPECT_TRUE(got.ok) << c.text << ": " << got.error;
+    }
+}
+
+TEST(Bridge, AnswersAsThePageExpectsThem) {
+    EXPECT_EQ(bridge::answer_json(bridge::ok()), R"({"ok":null})");
+    EXPECT_EQ(bridge::answer_json(bridge::ok(json{{"a", 1}})), R"({"ok":{"a":1}})");
+    EXPECT_EQ(bridge::answer_json(bridge::fail("MIC_SILENT")), R"({"err":"MIC_SILENT"})");
+    // Invalid UTF-8 from a body never breaks the answer.
+    EXPECT_EQ(bridge::answer_json(bridge::ok(std::string("a\xff"))), "{\"ok\":\"a\xEF\xBF\xBD\"}");
+}
+
+TEST(Bridge, EveryCommandNameIsUniqueAndWellFormed) {
+    std::set<std::string_view> seen;
+    for (const auto& c : bridge::command_table()) {
+        EXPECT_TRUE(seen.insert(c.name).second) << c.name;
+        EXPECT_EQ(c.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz_"), std::string_view::npos) << c.name;
+    }
+    EXPECT_EQ(seen.size(), 68u);
+}
+
+// The commands whose bodies are not in this build yet. Each module that lands
+// takes its names off this list; when everything is built it is empty.
+TEST(Bridge, CommandsNotBuiltYet) {
+    bridge::clear_handlers_for_tests();
+    commands::install();
+    std::set<std::string_view> expected;
+    for (const auto& c : bridge::command_table())
+        if (c.name != "debug_log") expected.insert(c.name);
+    auto missing = bridge::not_built_commands();
+    EXPECT_EQ(std::set<std::string_view>(missing.begin(), missing.end()), expected);
+    for (auto name : missing) {
+        Answer a = test::call(std::string(name), json::object());
+        // Argument checks come first; with good arguments the answer names the command.
+        if (a.error.rfind("bad_request:", 0) == 0) continue;
+        EXPECT_EQ(a.error, "not_available: " + std::string(name) + " is not built yet");
+    }
+    bridge::clear_handlers_for_tests();
+}
+
+TEST(Bridge, BlockingBodiesRunOffTheCallingThreadAndManyRunAtOnce) {
+    constexpr int calls = 8;
+    std::atomic<int> inside{0};
+    std::atomic<int> peak{0};
+    std::promise<void> open_gate;
+    std::shared_future<void> gate = open_gate.get_future().share();
+    bridge::register_handler("kelvo_status", bridge::RunMode::blocking, [&](const bridge::CallContext&, const json&) {
+        int now = ++inside;
+        int p = peak.load();
+        while (now > p && !peak.compare_exchange_weak(p, now)) {}
+        gate.wait();
+        return bridge::ok(true);
+    });
+    const auto caller = std::this_thread::get_id();
+    std::vector<std::future<Answer>> answers;
+    std::vector<std::thread::id> ids(calls);
+    for (int i = 0; i < calls; ++i) {
+        auto p = std::make_shared<std::promise<Answer>>();
+        answers.push_back(p->get_future());
+        bridge::invoke({}, "kelvo_status", json::object(), [p, &ids, i](const Answer& a) {
+            ids[i] = std::this_thread::get_id();
+            p->set_value(a);
+        });
+    }
+    while (peak.load() < calls) std::this_thread::yield();  // all eight are waiting together
+    open_gate.set_value();
+    for (auto& f : answers) EXPECT_TRUE(f.get().ok);
+    for (auto id : ids) EXPECT_NE(id, caller);
+    bridge::clear_handlers_for_tests();
+}
+
+TEST(Bridge, ABodyThatThrowsAnswersAnErrorAndNothingEnds) {
+    bridge::register_handler("kelvo_status", bridge::RunMode::blocking, [](const bridge::CallContext&, const json&) -> Answer {
+        throw std::runtime_error("boom");
+    });
+    bridge::register_handler("bar_hold", bridge::RunMode::at_once, [](const bridge::CallContext&, const json&) -> Answer {
+        throw 42;
+    });
+    EXPECT_EQ(test::call("kelvo_status", json::object()).error, "internal: kelvo_status failed: boom");
+    EXPECT_EQ(test::call("bar_hold", json::object()).error, "internal: bar_hold failed");
+    bridge::clear_handlers_for_tests();
+}
+
+TEST(Bridge, DebugLogWritesOneUiLine) {
+    bridge::clear_handlers_for_tests();
+    commands::install();
+    ::testing::internal::CaptureStdout();
+    Answer a = test::call("debug_log", {{"message", "page started in window pill"}});
+    Answer b = test::call("debug_log", {{"message", "two\nlines"}});
+    auto out = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(a.ok);
+    EXPECT_TRUE(a.value.is_null());
+    EXPECT_TRUE(b.ok);
+    EXPECT_EQ(out, "[ui] page started in window pill\n[ui] two lines\n");
+    bridge::clear_handlers_for_tests();
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,23 @@
+#include "test_support.h"
+
+#include <future>
+#include <unistd.h>
+
+namespace kelvo::test {
+
+bridge::Answer call(const std::string& name, const nlohmann::json& args, const std::string& window) {
+    auto promise = std::make_shared<std::promise<bridge::Answer>>();
+    auto future = promise->get_future();
+    bridge::invoke({window}, name, args, [promise](const bridge::Answer& a) { promise->set_value(a); });
+    return future.get();
+}
+
+std::filesystem::path temp_dir(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() /
+               ("kelvo-test-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+}  // namespace kelvo::test

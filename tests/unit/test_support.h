@@ -1,0 +1,44 @@
+#pragma once
+// Shared fixtures: a headless shell and a sim clock installed as the application handle.
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/bridge/dispatcher.h"
+#include "app/config.h"
+#include "app/handle.h"
+#include "platform/headless_shell.h"
+#include "platform/sim/sim_clock.h"
+#include "platform/sim/sim_process_runner.h"
+
+namespace kelvo::test {
+
+inline std::vector<platform::WindowState> configured_windows() {
+    std::vector<platform::WindowState> out;
+    for (const auto& w : config::windows)
+        out.push_back({std::string(w.label), std::string(w.title), w.visible_at_launch, w.width, w.height,
+                       std::string(w.background)});
+    return out;
+}
+
+struct SimApp : ::testing::Test {
+    platform::HeadlessShell shell{configured_windows()};
+    platform::SimClock clock;
+    platform::SimProcessRunner processes;
+
+    void SetUp() override { app::set_handle({&shell, &processes, &clock}); }
+    void TearDown() override {
+        clock.release_all();
+        app::set_handle({});
+    }
+};
+
+// Calls a command and waits for its answer, wherever it runs.
+bridge::Answer call(const std::string& name, const nlohmann::json& args, const std::string& window = "main");
+
+// A fresh empty directory under the system's temporary folder.
+std::filesystem::path temp_dir(const std::string& name);
+
+}  // namespace kelvo::test
