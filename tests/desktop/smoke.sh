@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Desktop smoke test: the real program on a private X server with a window
+# manager, checked from outside through X11 and its log.
+#   bash tests/desktop/smoke.sh        (KELVO_FLOW_BIN overrides build/kelvo-flow)
+# Needs: xvfb openbox dbus-x11 at-spi2-core x11-utils xdotool imagemagick
+set -u
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/../.." && pwd)
+bin=${KELVO_FLOW_BIN:-$root/build/kelvo-flow}
+out_dir=$here/out
+
+verdict() {  # the last line, whatever happened
+    if [ "$1" = pass ]; then echo "desktop smoke: 1 passed, 0 failed"; else echo "desktop smoke: 0 passed, 1 failed"; fi
+}
+
+# A private session bus, so nothing reaches the user's desktop session.
+if [ -z "${KELVO_SMOKE_IN_BUS:-}" ]; then
+    if ! command -v dbus-run-session >/dev/null; then
+        echo "FAIL: dbus-run-session is missing (package dbus-x11 / dbus)"
+        verdict fail
+        exit 1
+    fi
+    KELVO_SMOKE_IN_BUS=1 dbus-run-session -- bash "${BASH_SOURCE[0]}" "$@"
+    exit $?
+fi
+
+tmp=$(mktemp -d /tmp/kelvo-desktop-smoke.XXXXXX)
+groups=()  # process groups we started, killed on the way out
+
+cleanup() {
+    local g i
+    # Newest first: the program goes before the X server it draws on.
+    for ((i = ${#groups[@]} - 1; i >= 0; i--)); do kill -TERM -- "-${groups[i]}" 2>/dev/null; done
+    for g in "${groups[@]}"; do
+        for _ in $(seq 50); do kill -0 -- "-$g" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL -- "-$g" 2>/dev/null
+    done
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'echo "FAIL: interrupted"; verdict fail; exit 1' INT TERM
+
+fail() {
+    echo "FAIL: $*"
+    if [ -s "$tmp/kelvo.log" ]; then echo "--- program log (tail)"; tail -n 30 "$tmp/kelvo.log"; fi
+    if [ -s "$tmp/program.out" ]; then echo "--- program output (tail)"; tail -n 30 "$tmp/program.out"; fi
+    verdict fail
+    exit 1
+}
+
+# Starts a command in its own process group (so its children go with it); sets $started.
+start() {
+    setsid "$@" &
+    started=$!
+    groups+=("$started")
+}
+
+# Polls `$@` every 0.2 s until it succeeds or `deadline` seconds pass.
+wait_for() {
+    local deadline=$1
+    shift
+    local end=$((SECONDS + deadline))
+    until "$@"; do
+        [ "$SECONDS" -ge "$end" ] && return 1
+        sleep 0.2
+    done
+}
+
+for tool in Xvfb openbox xdotool xwininfo xprop import identify setsid; do
+    command -v "$tool" >/dev/null || fail "$tool is missing"
+done
+[ -x "$bin" ] || fail "no program at $bin (build it, or set KELVO_FLOW_BIN)"
+
+# --- X server, window manager, accessibility bus -----------------------------
+# -displayfd picks a free display number and reports it once the server is ready.
+start Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log"
+wait_for 10 test -s "$tmp/display" || fail "Xvfb did not start: $(tail -n 3 "$tmp/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$tmp/display")"
+
+start openbox >"$tmp/openbox.log" 2>&1
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+wait_for 10 wm_ready || fail "openbox did not take the screen"
+
+start /usr/libexec/at-spi-bus-launcher --launch-immediately >"$tmp/at-spi.log" 2>&1
+
+# --- The program, with a throwaway profile -----------------------------------
+mkdir -p "$tmp/home" "$tmp/data" "$tmp/config" "$tmp/cache"
+HOME=$tmp/home XDG_DATA_HOME=$tmp/data XDG_CONFIG_HOME=$tmp/config XDG_CACHE_HOME=$tmp/cache \
+    start "$bin" --log "$tmp/kelvo.log" >"$tmp/program.out" 2>&1
+program=$started
+
+# Ids of the windows whose title is exactly $1.
+titled() { xdotool search --name "^$1\$" 2>/dev/null; }
+map_state() { xwininfo -id "$1" 2>/dev/null | awk '/Map State:/ {print $3}'; }
+
+viewable_main=""
+alive() { kill -0 "$program" 2>/dev/null || fail "the program ended early"; }
+
+find_viewable_main() {
+    local id
+    alive
+    for id in $(titled "Kelvo Flow"); do
+        if [ "$(map_state "$id")" = IsViewable ]; then viewable_main=$id; return 0; fi
+    done
+    return 1
+}
+wait_for 20 find_viewable_main || fail "no mapped window titled \"Kelvo Flow\""
+
+pill_ids=$(titled "Kelvo Flow Voice Bar")
+[ -n "$pill_ids" ] || fail "no window titled \"Kelvo Flow Voice Bar\""
+for id in $pill_ids; do
+    [ "$(map_state "$id")" = IsViewable ] && fail "the Voice Bar is mapped at launch"
+done
+
+# The page reports its start through the bridge; the core logs it as a [ui] line.
+page_started() { alive && grep -Eq '\[ui\] .*\bmain\b' "$tmp/kelvo.log" 2>/dev/null; }
+wait_for 20 page_started || fail "no [ui] line naming the main window in the log"
+
+# A blank view is one flat colour; drawn text brings in many shades.
+page_painted() {
+    local colours
+    colours=$(import -window "$viewable_main" png:- 2>/dev/null | identify -format '%k' - 2>/dev/null)
+    [ "${colours:-0}" -ge 16 ]
+}
+wait_for 10 page_painted || fail "the main window shows no drawn page"
+
+mkdir -p "$out_dir"
+import -window root "$out_dir/desktop.png" || fail "could not take the screenshot"
+
+# --- Closing the main window hides it; the program stays -------------------
+# Openbox turns Alt+F4 into WM_DELETE_WINDOW for the active window.
+xdotool windowactivate --sync "$viewable_main" key alt+F4 || fail "could not send Alt+F4"
+main_hidden() { [ "$(map_state "$viewable_main")" = IsUnMapped ]; }
+wait_for 10 main_hidden || fail "the main window is still mapped after Alt+F4"
+kill -0 "$program" 2>/dev/null || fail "the program ended when its main window was closed"
+# Hidden, not destroyed: the window is still there to be shown again.
+xwininfo -id "$viewable_main" >/dev/null 2>&1 || fail "the main window was destroyed instead of hidden"
+
+echo "ok: main window mapped, Voice Bar hidden, page started and painted, close hides main"
+echo "screenshot: $out_dir/desktop.png"
+verdict pass

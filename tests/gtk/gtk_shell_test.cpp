@@ -1,0 +1,173 @@
+// The desktop shell on a real X display: window state, the hand-off onto the
+// GTK main thread, closing, theme changes and the end of the loop.
+// Needs a display: run under `xvfb-run -a dbus-run-session --`; skipped without one.
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/linux/gtk_shell.h"
+
+namespace {
+
+using kelvo::platform::GtkShell;
+using kelvo::platform::Theme;
+
+class GtkShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "no X display";
+        char pattern[] = "/tmp/kelvo-gtk-shell-test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        data_dir_ = pattern;
+        std::string error;
+        shell_ = GtkShell::create(data_dir_, error);
+        ASSERT_TRUE(shell_) << error;
+    }
+
+    void TearDown() override {
+        shell_.reset();
+        if (!data_dir_.empty()) std::filesystem::remove_all(data_dir_);
+    }
+
+    // Runs the loop while `body` runs on a worker thread; the worker then ends the loop.
+    int run_from_worker(std::function<void()> body, int exit_code = 0) {
+        std::thread worker;
+        const int code = shell_->run_event_loop([&] {
+            worker = std::thread([&] {
+                body();
+                shell_->request_exit(exit_code);
+            });
+        });
+        worker.join();
+        return code;
+    }
+
+    std::string data_dir_;
+    std::unique_ptr<GtkShell> shell_;
+};
+
+TEST_F(GtkShellTest, ReportsBothWindowsAsConfigured) {
+    run_from_worker([&] {
+        const auto main = shell_->window("main");
+        ASSERT_TRUE(main);
+        EXPECT_EQ(main->title, "Kelvo Flow");
+        EXPECT_TRUE(main->visible);
+        EXPECT_EQ(std::pair(main->width, main->height), std::pair(1140, 800));
+        EXPECT_EQ(main->background, "#FDFBE9");
+
+        const auto pill = shell_->window("pill");
+        ASSERT_TRUE(pill);
+        EXPECT_EQ(pill->title, "Kelvo Flow Voice Bar");
+        EXPECT_FALSE(pill->visible);
+        EXPECT_EQ(std::pair(pill->width, pill->height), std::pair(308, 270));
+        EXPECT_EQ(pill->background, "");
+
+        EXPECT_FALSE(shell_->window("nope"));
+    });
+}
+
+TEST_F(GtkShellTest, OperationsFromOneThreadTakeEffectInOrder) {
+    std::vector<int> ran;  // touched on the main thread only
+    run_from_worker([&] {
+        shell_->show_window("pill");
+        EXPECT_TRUE(shell_->window("pill")->visible);
+        shell_->hide_window("pill");
+        EXPECT_FALSE(shell_->window("pill")->visible);
+
+        shell_->set_background("main", "#121211");
+        shell_->set_background("main", "red");  // not a colour: ignored
+        EXPECT_EQ(shell_->window("main")->background, "#121211");
+
+        for (int i = 0; i < 200; ++i) shell_->run_on_main([&ran, i] { ran.push_back(i); });
+        shell_->window("main");  // returns once everything queued before it has run
+        ASSERT_EQ(ran.size(), 200u);
+        for (int i = 0; i < 200; ++i) EXPECT_EQ(ran[i], i);
+    });
+}
+
+TEST_F(GtkShellTest, WorkQueuedOnTheMainThreadWaitsBehindEarlierWork) {
+    std::vector<std::string> ran;
+    shell_->run_event_loop([&] {
+        shell_->run_on_main([&] { shell_->run_on_main([&] { ran.push_back("queued by the first task"); }); });
+        shell_->run_on_main([&] { ran.push_back("second task"); });
+        shell_->run_on_main([&] { shell_->run_on_main([&] { shell_->request_exit(0); }); });
+    });
+    EXPECT_EQ(ran, (std::vector<std::string>{"second task", "queued by the first task"}));
+}
+
+TEST_F(GtkShellTest, ClosingTheMainWindowHidesItAndTheLoopGoesOn) {
+    run_from_worker([&] {
+        shell_->run_on_main([] {
+            GList* windows = gtk_window_list_toplevels();
+            for (GList* w = windows; w; w = w->next) {
+                const char* title = gtk_window_get_title(GTK_WINDOW(w->data));
+                if (title && std::string(title) == "Kelvo Flow") gtk_window_close(GTK_WINDOW(w->data));
+            }
+            g_list_free(windows);
+        });
+        // The close arrives as a delete event on a later turn of the loop.
+        bool hidden = false;
+        for (int tries = 0; tries < 500 && !hidden; ++tries) {
+            hidden = !shell_->window("main")->visible;
+            if (!hidden) std::this_thread::yield();
+        }
+        EXPECT_TRUE(hidden);
+        shell_->show_window("main");
+        EXPECT_TRUE(shell_->window("main")->visible);
+    });
+}
+
+TEST_F(GtkShellTest, ThemeHandlerHearsEachChangeOfTheDarkSetting) {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, Theme>> heard;
+    shell_->set_theme_handler([&](const std::string& label, Theme theme) {
+        std::lock_guard lock(mutex);
+        heard.emplace_back(label, theme);
+    });
+    auto set = [&](const char* theme_name, bool prefer_dark) {
+        shell_->run_on_main([=] {
+            g_object_set(gtk_settings_get_default(), "gtk-theme-name", theme_name,
+                         "gtk-application-prefer-dark-theme", prefer_dark, nullptr);
+        });
+        shell_->window("main");  // wait for it
+        std::lock_guard lock(mutex);
+        return std::exchange(heard, {});
+    };
+    using Heard = std::vector<std::pair<std::string, Theme>>;
+    const Heard dark{{"main", Theme::dark}, {"pill", Theme::dark}};
+    const Heard light{{"main", Theme::light}, {"pill", Theme::light}};
+
+    run_from_worker([&] {
+        set("Adwaita", false);  // a known start, whatever the machine had
+        EXPECT_EQ(shell_->window_theme("main"), Theme::light);
+        EXPECT_EQ(set("Adwaita-dark", false), dark);
+        EXPECT_EQ(shell_->window_theme("pill"), Theme::dark);
+        EXPECT_EQ(set("Adwaita-dark", true), Heard{});  // still dark: nothing to tell
+        EXPECT_EQ(set("Adwaita", true), Heard{});
+        EXPECT_EQ(set("Adwaita", false), light);
+        EXPECT_EQ(set("Custom:Dark", false), dark);
+        EXPECT_EQ(set("Adwaita", false), light);
+    });
+}
+
+TEST_F(GtkShellTest, FirstExitCodeWinsAndWindowCallsAfterTheLoopDoNotBlock) {
+    const int code = run_from_worker([&] { EXPECT_TRUE(shell_->request_exit(7)); }, /*exit_code=*/9);
+    EXPECT_EQ(code, 7);
+
+    std::optional<kelvo::platform::WindowState> after;
+    std::thread late([&] { after = shell_->window("main"); });
+    late.join();
+    EXPECT_FALSE(after);
+}
+
+}  // namespace

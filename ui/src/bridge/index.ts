@@ -1,0 +1,48 @@
+// The page's only way to the core. The rest of the page sees invoke/listen and
+// never which transport carries them.
+import { BrowserTransport } from './browser';
+import { desktopHandler, type WebkitHost } from './detect';
+import { DesktopTransport, type BridgeHost } from './desktop';
+import { labelFromSearch } from './label';
+import { ListenerRegistry } from './listeners';
+import { takeToken } from './token';
+import type { CommandArgs, EventHandler, Transport, WindowLabel } from './types';
+
+export type { CommandArgs, EventHandler, WindowLabel } from './types';
+
+const listeners = new ListenerRegistry();
+let active: Transport | null = null;
+
+function transport(): Transport {
+  if (active) return active;
+  const handler = desktopHandler(window as WebkitHost);
+  if (handler) {
+    active = new DesktopTransport(handler, window as BridgeHost, listeners);
+  } else {
+    const browser = new BrowserTransport({ token: takeToken(window), label: windowLabel(), listeners });
+    browser.start();
+    active = browser;
+  }
+  return active;
+}
+
+export function windowLabel(): WindowLabel {
+  return labelFromSearch(window.location.search);
+}
+
+// Sets up the transport (and in browser mode opens the event stream) now
+// rather than at the first call, so events are not missed.
+export function startBridge(): void {
+  transport();
+}
+
+// Resolves with the core's answer; rejects with its error text, always a string.
+export function invoke<T = unknown>(cmd: string, args: CommandArgs = {}): Promise<T> {
+  return transport().invoke(cmd, args) as Promise<T>;
+}
+
+// Returns the function that removes this handler again.
+export function listen(name: string, handler: EventHandler): () => void {
+  transport();
+  return listeners.listen(name, handler);
+}

@@ -1,0 +1,10 @@
+export type WindowLabel = 'main' | 'pill';
+
+export type CommandArgs = Record<string, unknown>;
+
+export type EventHandler = (payload: unknown) => void;
+
+// One way of carrying calls to the core. Rejections are always the error text.
+export interface Transport {
+  invoke(cmd: string, args: CommandArgs): Promise<unknown>;
+}
