@@ -161,9 +161,12 @@ TEST(Bridge, EveryCommandNameIsUniqueAndWellFormed) {
 TEST(Bridge, CommandsNotBuiltYet) {
     bridge::clear_handlers_for_tests();
     commands::install();
+    const std::set<std::string_view> built = {
+        "debug_log",
+    };
     std::set<std::string_view> expected;
     for (const auto& c : bridge::command_table())
-        if (c.name != "debug_log") expected.insert(c.name);
+        if (!built.count(c.name)) expected.insert(c.name);
     auto missing = bridge::not_built_commands();
     EXPECT_EQ(std::set<std::string_view>(missing.begin(), missing.end()), expected);
     for (auto name : missing) {
