@@ -58,7 +58,13 @@ std::optional<std::string> BrowserTransport::start(int port, SimControl sim_cont
     server_ = std::make_unique<httplib::Server>();
     server_->new_task_queue = [] { return new httplib::ThreadPool(server_threads); };
     server_->set_payload_max_length(max_body_bytes);
-    server_->set_keep_alive_timeout(30);
+    // Answers go out as two writes (head, body): without TCP_NODELAY the body waits ~40 ms
+    // for the client's delayed acknowledgement.
+    server_->set_tcp_nodelay(true);
+    // One connection per tab for as long as it calls; an idle kept-alive connection
+    // polls inside the HTTP library, so it is let go after a few quiet seconds.
+    server_->set_keep_alive_max_count(1'000'000);
+    server_->set_keep_alive_timeout(5);
     install_routes();
     if (port == 0) {
         port_ = server_->bind_to_any_port("127.0.0.1");

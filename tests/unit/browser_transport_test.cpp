@@ -1,6 +1,9 @@
 // The browser transport over real loopback HTTP: the token, Host and Origin
 // checks, calls, per-window event streams, and a flood of malformed calls.
+#include <fcntl.h>
+#include <optional>
 #include <random>
+#include <unistd.h>
 #include <thread>
 
 #include <httplib.h>
@@ -170,6 +173,20 @@ TEST_F(BrowserTransportTest, UnknownStreamLabelIsRefused) {
     EXPECT_EQ(res->status, 400);
 }
 
+// Sends standard output to /dev/null while it lives.
+struct StdoutToNull {
+    int saved = ::dup(STDOUT_FILENO);
+    StdoutToNull() {
+        int null_fd = ::open("/dev/null", O_WRONLY);
+        ::dup2(null_fd, STDOUT_FILENO);
+        ::close(null_fd);
+    }
+    ~StdoutToNull() {
+        ::dup2(saved, STDOUT_FILENO);
+        ::close(saved);
+    }
+};
+
 // Thousands of generated malformed calls: every one gets an answer and the server stays up.
 TEST_F(BrowserTransportTest, MalformedCallsAllGetAnAnswer) {
     std::mt19937 rng(1234);
@@ -182,6 +199,10 @@ TEST_F(BrowserTransportTest, MalformedCallsAllGetAnAnswer) {
     std::vector<std::string_view> names;
     for (const auto& c : bridge::command_table()) names.push_back(c.name);
     const json values[] = {nullptr, true, 1, -1, 1.5, "x", json::array(), json::object(), {{"a", 1}}, {1, 2, 3}};
+
+    std::optional<StdoutToNull> quiet(std::in_place);  // huge debug_log lines stay out of the test output
+    client->set_keep_alive(true);
+    client->set_read_timeout(120);  // the largest calls are slow under the sanitizers
 
     int answered = 0;
     constexpr int total = 3000;
@@ -199,18 +220,21 @@ TEST_F(BrowserTransportTest, MalformedCallsAllGetAnAnswer) {
             }
             case 3: body = json{{"cmd", random_text(20)}, {"args", json::object()}}.dump(-1, ' ', false, json::error_handler_t::replace); break;
             case 4: body = std::string(static_cast<size_t>(1 + pick(5000)), '[') ; break;  // deep and unterminated
-            case 5: body = json{{"cmd", "debug_log"}, {"args", {{"message", std::string(static_cast<size_t>(pick(1 << 20)), 'm')}}}}.dump(); break;
+            case 5: {  // long strings, now and then one of 8 MB
+                const size_t len = pick(150) == 0 ? size_t{8} << 20 : static_cast<size_t>(pick(1 << 16));
+                body = json{{"cmd", "debug_log"}, {"args", {{"message", std::string(len, 'm')}}}}.dump();
+                break;
+            }
             default: body = json{{"cmd", values[pick(10)]}, {"args", values[pick(10)]}}.dump(); break;
         }
-        ::testing::internal::CaptureStdout();  // huge debug_log lines stay out of the test output
         auto res = invoke(body, auth());
-        ::testing::internal::GetCapturedStdout();
         ASSERT_TRUE(res) << "no answer for call " << i;
         ASSERT_EQ(res->status, 200);
         auto answer = json::parse(res->body, nullptr, false);
         ASSERT_TRUE(answer.is_object() && (answer.contains("ok") || answer.contains("err"))) << res->body;
         ++answered;
     }
+    quiet.reset();
     EXPECT_EQ(answered, total);
     auto alive = invoke(R"({"cmd":"debug_log","args":{"message":"still here"}})", auth());
     ASSERT_TRUE(alive);
