@@ -81,6 +81,10 @@ export DISPLAY=":$(head -n 1 "$tmp/display")"
 start openbox >"$tmp/openbox.log" 2>&1
 wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
 wait_for 10 wm_ready || fail "openbox did not take the screen"
+# The first synthetic key on a new server moves the core keyboard to the XTEST device;
+# openbox re-grabs its keys on that mapping change and can miss a key sent meanwhile.
+# Pressing Shift now, long before Alt+F4, gets that over with.
+xdotool key shift || fail "could not send a key"
 
 start /usr/libexec/at-spi-bus-launcher --launch-immediately >"$tmp/at-spi.log" 2>&1
 
