@@ -2,6 +2,7 @@
 
 #include "app/bridge/handlers.h"
 #include "app/log.h"
+#include "cloud/commands.h"
 
 namespace kelvo::commands {
 
@@ -15,6 +16,7 @@ void install() {
         log::line("[ui] " + message);
         return ok();
     });
+    install_cloud_commands();
 }
 
 }  // namespace kelvo::commands

@@ -15,6 +15,7 @@
 #include "app/options.h"
 #include "app/setup.h"
 #include "app/sim_control.h"
+#include "cloud/account/session.h"
 #include "platform/headless_shell.h"
 #ifdef KELVO_WITH_GTK
 #include "platform/linux/gtk_shell.h"
@@ -22,6 +23,7 @@
 #include "platform/linux/posix_process_runner.h"
 #include "platform/linux/system_clock.h"
 #include "platform/sim/sim_clock.h"
+#include "platform/sim/sim_keyring.h"
 #include "platform/sim/sim_process_runner.h"
 
 namespace {
@@ -54,6 +56,7 @@ struct Backend {
     std::unique_ptr<platform::Clock> clock;
     std::unique_ptr<bridge::BrowserTransport> browser;
     sim_control::Facilities sim;
+    std::unique_ptr<platform::SimKeyring> sim_keyring;  // --sim keeps the session in memory
 };
 
 // The page in a browser: windows are records, events stream to the tabs.
@@ -105,6 +108,8 @@ int main(int argc, char** argv) {
         auto processes = std::make_unique<platform::SimProcessRunner>();
         b.sim.clock = clock.get();
         b.sim.processes = processes.get();
+        b.sim_keyring = std::make_unique<platform::SimKeyring>();
+        account::set_keyring(b.sim_keyring.get());
         b.clock = std::move(clock);
         b.processes = std::move(processes);
     } else {

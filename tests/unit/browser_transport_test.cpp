@@ -35,6 +35,7 @@ struct BrowserTransportTest : test::SimApp {
         ASSERT_FALSE(transport.start(0).has_value());
         client = std::make_unique<httplib::Client>("127.0.0.1", transport.port());
         client->set_read_timeout(10);
+        client->set_tcp_nodelay(true);  // as a browser does: no Nagle wait between headers and body
     }
     void TearDown() override {
         client.reset();
@@ -108,8 +109,8 @@ TEST_F(BrowserTransportTest, CallsAnswerOkOrErr) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(res->body, R"({"err":"bad_request: bar_press needs the argument assistant"})");
-    res = invoke(R"({"cmd":"kelvo_status"})", auth());
-    EXPECT_EQ(res->body, R"({"err":"not_available: kelvo_status is not built yet"})");
+    res = invoke(R"({"cmd":"bar_release"})", auth());
+    EXPECT_EQ(res->body, R"({"err":"not_available: bar_release is not built yet"})");
 }
 
 // Reads one event stream on its own thread, collecting the event names it sees.
@@ -196,8 +197,14 @@ TEST_F(BrowserTransportTest, MalformedCallsAllGetAnAnswer) {
         for (auto& c : s) c = static_cast<char>(rng() % 256);
         return s;
     };
+    // Every command keeps its argument checks, but its body only answers: this is about the
+    // transport and the dispatcher, not about what the commands do to the desktop or the network.
     std::vector<std::string_view> names;
-    for (const auto& c : bridge::command_table()) names.push_back(c.name);
+    for (const auto& c : bridge::command_table()) {
+        names.push_back(c.name);
+        if (c.name != "debug_log")
+            bridge::register_handler(c.name, bridge::RunMode::at_once, [](auto&, auto&) { return bridge::ok(); });
+    }
     const json values[] = {nullptr, true, 1, -1, 1.5, "x", json::array(), json::object(), {{"a", 1}}, {1, 2, 3}};
 
     std::optional<StdoutToNull> quiet(std::in_place);  // huge debug_log lines stay out of the test output

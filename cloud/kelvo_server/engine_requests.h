@@ -1,0 +1,22 @@
+#pragma once
+// Requests to the service's language engine: polish a transcript, organise notes
+// (AI Magic), and the five folder tasks.
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "cloud/kelvo_server/result.h"
+
+namespace kelvo::cloud {
+
+// The body of POST "/polish" from the command's (already checked) arguments.
+nlohmann::ordered_json polish_body(const nlohmann::json& args);
+// The page's result object from a reply whose text is usable; malformed optional members fall back to defaults.
+nlohmann::ordered_json polish_result(const nlohmann::json& reply);
+
+Result polish(const nlohmann::json& args);
+Result organise(const nlohmann::json& args);
+// `task` must be "ask", "tag", "find", "write" or "briefing" and `request` an object.
+Result folder_ai(const std::string& task, const nlohmann::json& request);
+
+}  // namespace kelvo::cloud

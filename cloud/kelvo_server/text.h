@@ -1,0 +1,24 @@
+#pragma once
+// Small text helpers shared by the cloud and account modules.
+#include <string>
+#include <string_view>
+
+namespace kelvo::cloud {
+
+// Without leading and trailing white space (ASCII and Unicode white space).
+std::string trim(std::string_view text);
+
+// The first `count` Unicode scalar values of valid UTF-8 text.
+std::string first_chars(std::string_view utf8, size_t count);
+
+// Invalid UTF-8 sequences replaced by U+FFFD.
+std::string valid_utf8(std::string_view bytes);
+
+// Text from outside made safe for one log line: control characters become spaces,
+// so a reply can never forge further lines, and very long texts are cut.
+std::string log_safe(std::string_view text, size_t limit = 300);
+
+// ASCII lower case; other bytes unchanged.
+std::string ascii_lower(std::string_view text);
+
+}  // namespace kelvo::cloud
