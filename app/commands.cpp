@@ -3,6 +3,7 @@
 #include "app/bridge/handlers.h"
 #include "app/log.h"
 #include "cloud/commands.h"
+#include "insertion/commands.h"
 
 namespace kelvo::commands {
 
@@ -16,6 +17,7 @@ void install() {
         log::line("[ui] " + message);
         return ok();
     });
+    insertion::install_desktop_commands();
     install_cloud_commands();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The application handle: set once at start-up, it lets any thread reach the
-// platform facilities (windows, events, programs, time).
+// platform facilities (windows, events, programs, time, the desktop).
 #include "platform/clock.h"
+#include "platform/desktop.h"
 #include "platform/process_runner.h"
 #include "platform/shell.h"
 
@@ -11,6 +12,7 @@ struct Handle {
     platform::Shell* shell = nullptr;
     platform::ProcessRunner* processes = nullptr;
     platform::Clock* clock = nullptr;
+    platform::Desktop desktop{};
 };
 
 // Installs the handle. The process does this once; tests may install their own.

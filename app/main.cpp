@@ -20,9 +20,11 @@
 #ifdef KELVO_WITH_GTK
 #include "platform/linux/gtk_shell.h"
 #endif
+#include "platform/linux/linux_desktop.h"
 #include "platform/linux/posix_process_runner.h"
 #include "platform/linux/system_clock.h"
 #include "platform/sim/sim_clock.h"
+#include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_keyring.h"
 #include "platform/sim/sim_process_runner.h"
 
@@ -56,6 +58,8 @@ struct Backend {
     std::unique_ptr<platform::Clock> clock;
     std::unique_ptr<bridge::BrowserTransport> browser;
     sim_control::Facilities sim;
+    std::unique_ptr<platform::SimDesktop> sim_desktop;
+    std::unique_ptr<platform::LinuxDesktop> linux_desktop;
     std::unique_ptr<platform::SimKeyring> sim_keyring;  // --sim keeps the session in memory
 };
 
@@ -108,6 +112,8 @@ int main(int argc, char** argv) {
         auto processes = std::make_unique<platform::SimProcessRunner>();
         b.sim.clock = clock.get();
         b.sim.processes = processes.get();
+        b.sim_desktop = std::make_unique<platform::SimDesktop>(*clock);
+        b.sim.desktop = b.sim_desktop.get();
         b.sim_keyring = std::make_unique<platform::SimKeyring>();
         account::set_keyring(b.sim_keyring.get());
         b.clock = std::move(clock);
@@ -115,6 +121,10 @@ int main(int argc, char** argv) {
     } else {
         b.clock = std::make_unique<platform::SystemClock>();
         b.processes = std::make_unique<platform::PosixProcessRunner>();
+        const std::string home = data_dir::home();
+        b.linux_desktop = std::make_unique<platform::LinuxDesktop>(
+            *b.processes, std::string(config::windows[0].title), platform::own_executable(), home,
+            platform::autostart_path(std::getenv("XDG_CONFIG_HOME"), home));
     }
 
     std::string error;
@@ -134,7 +144,9 @@ int main(int argc, char** argv) {
     }
     if (console_fd >= 0) ::close(console_fd);
 
-    app::set_handle({b.shell.get(), b.processes.get(), b.clock.get()});
+    app::Handle handle{b.shell.get(), b.processes.get(), b.clock.get()};
+    handle.desktop = b.sim_desktop ? b.sim_desktop->desktop() : b.linux_desktop->desktop();
+    app::set_handle(handle);
     commands::install();
     b.shell->set_theme_handler(setup::on_theme_changed);
     const int code = b.shell->run_event_loop(setup::run);

@@ -2,6 +2,7 @@
 
 #include "app/config.h"
 #include "app/handle.h"
+#include "system/commands.h"
 
 namespace kelvo::setup {
 namespace {
@@ -18,9 +19,9 @@ void start_english_recogniser_lookup() {}
 void install_notification_bridge() {}
 void read_saved_bar_position() {}
 void make_voice_bar_panel() {}
-void free_fn_key_for_dictation() {}
+void free_fn_key_for_dictation() { system::free_fn_key_for_dictation(); }
 void start_updater_task() {}
-void write_permission_report() {}
+void write_permission_report() { system::write_permission_report(); }
 void start_system_watch_and_watchdog() {}
 void create_menu_bar_item() {}
 void add_dock_menu() {}

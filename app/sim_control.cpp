@@ -1,6 +1,7 @@
 #include "app/sim_control.h"
 
 #include "app/events.h"
+#include "platform/sim/sim_desktop_control.h"
 
 namespace kelvo::sim_control {
 namespace {
@@ -84,6 +85,9 @@ bridge::Answer handle(const Facilities& sim, const json& request) {
     }
     if (*op == "clock") return clock(sim, request);
     if (*op == "processes") return processes(sim, request);
+    if (sim.desktop)
+        if (auto reply = platform::sim_desktop_op(*sim.desktop, *op, request))
+            return reply->ok ? ok(reply->value) : fail(reply->error);
     return fail("bad_request: unknown op " + op->substr(0, 64));
 }
 

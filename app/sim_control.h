@@ -7,6 +7,7 @@
 #include "app/bridge/event_hub.h"
 #include "platform/headless_shell.h"
 #include "platform/sim/sim_clock.h"
+#include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_process_runner.h"
 
 namespace kelvo::sim_control {
@@ -16,6 +17,7 @@ struct Facilities {
     platform::SimClock* clock = nullptr;
     platform::SimProcessRunner* processes = nullptr;
     bridge::EventHub* hub = nullptr;
+    platform::SimDesktop* desktop = nullptr;
 };
 
 // Answers one request {"op": NAME, ...}.

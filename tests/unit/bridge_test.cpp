@@ -163,6 +163,10 @@ TEST(Bridge, CommandsNotBuiltYet) {
     commands::install();
     const std::set<std::string_view> built = {
         "debug_log",
+        "get_active_app_context", "focused_text_field", "inject_text_into_active_app", "copy_to_clipboard",
+        "share_text", "check_accessibility", "permission_status", "request_permission", "request_microphone",
+        "open_privacy_settings", "open_accessibility_settings", "open_sound_settings",
+        "open_macos_keyboard_settings", "fix_macos_fn_key", "set_launch_at_login", "play_dictation_sound",
         "kelvo_status", "kelvo_prewarm", "kelvo_sync_ready", "kelvo_folder_ai_ready", "kelvo_polish",
         "kelvo_organise", "kelvo_folder_ai", "kelvo_sync_push", "kelvo_sync_changes", "kelvo_sync_erase",
         "kelvo_feedback", "legal_page", "feedback_mac_details",

@@ -1,0 +1,118 @@
+// Our own cost of the desktop commands, apart from the fixed waits they are asked to keep:
+// a paste into the application already in front (command to keystroke), and the field
+// context read. The sim cases run anywhere; the Linux case needs the environment of
+// tests/desktop/insertion_desktop.sh (see run.sh here).
+#include <chrono>
+#include <cstdlib>
+#include <future>
+
+#include <benchmark/benchmark.h>
+
+#include "app/bridge/dispatcher.h"
+#include "app/bridge/handlers.h"
+#include "app/handle.h"
+#include "insertion/commands.h"
+#include "insertion/field_context.h"
+#include "insertion/paste.h"
+#include "platform/headless_shell.h"
+#include "platform/linux/linux_desktop.h"
+#include "platform/linux/posix_process_runner.h"
+#include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_process_runner.h"
+
+namespace kelvo {
+namespace {
+
+// Sleeps return at once: what is left of a paste is the core's own work.
+struct NoWaitClock final : platform::Clock {
+    std::chrono::steady_clock::time_point monotonic_now() override { return std::chrono::steady_clock::now(); }
+    std::chrono::system_clock::time_point wall_now() override { return std::chrono::system_clock::now(); }
+    void sleep_for(std::chrono::nanoseconds) override {}
+};
+
+bridge::Answer call(const std::string& name, const nlohmann::json& args) {
+    std::promise<bridge::Answer> done;
+    auto answer = done.get_future();
+    bridge::invoke({}, name, args, [&](const bridge::Answer& a) { done.set_value(a); });
+    return answer.get();
+}
+
+void BM_PasteIntoFrontApplicationSim(benchmark::State& state) {
+    NoWaitClock clock;
+    platform::HeadlessShell shell({});
+    platform::SimProcessRunner processes;
+    platform::SimDesktop desktop(clock);
+    desktop.set_front(platform::FrontApp{"Notes", "com.apple.Notes", 501});
+    app::Handle h{&shell, &processes, &clock};
+    h.desktop = desktop.desktop();
+    app::set_handle(h);
+    insertion::install_desktop_commands();
+    const nlohmann::json args = {{"text", std::string(static_cast<std::size_t>(state.range(0)), 'x')},
+                                 {"targetApp", "Notes"},
+                                 {"targetBundleId", "com.apple.Notes"}};
+    for (auto _ : state) {
+        auto a = call("inject_text_into_active_app", args);
+        if (!a.ok || a.value != true) state.SkipWithError("the paste failed");
+    }
+    app::set_handle({});
+}
+BENCHMARK(BM_PasteIntoFrontApplicationSim)->Arg(200)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+
+void BM_FocusedTextFieldSim(benchmark::State& state) {
+    NoWaitClock clock;
+    platform::SimDesktop desktop(clock);
+    desktop.set_front(platform::FrontApp{"Notes", "com.apple.Notes", 501});
+    platform::SimElement e;
+    e.role = "AXTextArea";
+    e.value = std::u16string(static_cast<std::size_t>(state.range(0)), u'a');
+    e.range = platform::TextRange{state.range(0), 0};
+    desktop.set_element(501, e);
+    for (auto _ : state) benchmark::DoNotOptimize(insertion::read_field_context(desktop, desktop, "com.apple.Notes"));
+}
+BENCHMARK(BM_FocusedTextFieldSim)->Arg(100)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+
+// Against the GTK entry of tests/desktop/entry_window.py, through X11 and AT-SPI.
+void BM_FocusedTextFieldLinux(benchmark::State& state) {
+    if (!std::getenv("KELVO_TEST_WINDOW_PID")) {
+        state.SkipWithError("run through bench/desktop/run.sh (needs the test desktop)");
+        return;
+    }
+    platform::PosixProcessRunner runner;
+    platform::LinuxDesktop linux_desktop(runner, "Kelvo Flow", "", "", "/nonexistent");
+    auto d = linux_desktop.desktop();
+    const auto front = d.apps->front_app().app;
+    if (!front) {
+        state.SkipWithError("no front application");
+        return;
+    }
+    for (auto _ : state) {
+        auto f = insertion::read_field_context(*d.apps, *d.accessibility, front->bundle_id);
+        if (!f.found) state.SkipWithError("the entry was not found");
+    }
+}
+BENCHMARK(BM_FocusedTextFieldLinux)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A paste into the GTK entry in front: X11 clipboard ownership, front query, XTest keystroke.
+void BM_PasteIntoFrontApplicationLinux(benchmark::State& state) {
+    if (!std::getenv("KELVO_TEST_WINDOW_PID")) {
+        state.SkipWithError("run through bench/desktop/run.sh (needs the test desktop)");
+        return;
+    }
+    NoWaitClock clock;
+    platform::PosixProcessRunner runner;
+    platform::LinuxDesktop linux_desktop(runner, "Kelvo Flow", "", "", "/nonexistent");
+    const auto d = linux_desktop.desktop();
+    const auto front = d.apps->front_app().app;
+    if (!front) {
+        state.SkipWithError("no front application");
+        return;
+    }
+    for (auto _ : state) {
+        auto a = insertion::paste_text(d, clock, "x", front->name, front->bundle_id);
+        if (!a.sent) state.SkipWithError("the paste was not sent");
+    }
+}
+BENCHMARK(BM_PasteIntoFrontApplicationLinux)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+}  // namespace kelvo

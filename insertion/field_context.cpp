@@ -1,0 +1,99 @@
+#include "insertion/field_context.h"
+
+#include <algorithm>
+
+#include "insertion/identity.h"
+#include "insertion/utf16.h"
+
+namespace kelvo::insertion {
+namespace {
+
+// No single request to a hanging application may wait longer than this.
+constexpr std::chrono::milliseconds request_limit{500};
+
+struct Selection {
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+
+// Clamps the range into a value of `length` code units; no range means the caret is at the end.
+Selection clamp_selection(const std::optional<platform::TextRange>& range, std::size_t length) {
+    const auto len = static_cast<long long>(length);
+    if (!range) return {length, length};
+    const long long start = std::clamp(range->location, 0LL, len);
+    // Compared by what is left, so a huge length cannot overflow.
+    const long long end = range->length >= 1 ? (range->length > len - start ? len : start + range->length) : start;
+    return {static_cast<std::size_t>(start), static_cast<std::size_t>(end)};
+}
+
+void read_text_around_caret(platform::AxElement& element, const std::optional<std::string>& placeholder,
+                            const std::string& role, FieldContext& field) {
+    const auto range = element.selected_range();
+    const auto value = element.value();
+    if (!value) {
+        // A range without a readable value is still a text element; with neither, only the role tells.
+        field.found = range.has_value() || role.find("Text") != std::string::npos;
+        return;
+    }
+    field.found = true;
+    if (placeholder && utf8_to_utf16(*placeholder) == *value) return;  // the placeholder shown as the value
+    const Selection s = clamp_selection(range, value->size());
+    const std::size_t from = s.start > before_text_units ? s.start - before_text_units : 0;
+    field.before_text = utf16_to_utf8(std::u16string_view(*value).substr(from, s.start - from));
+    if (s.end < value->size()) field.next_char = utf16_to_utf8(std::u16string_view(*value).substr(s.end, 1));
+}
+
+}  // namespace
+
+nlohmann::json to_json(const FieldContext& f) {
+    return {{"found", f.found},   {"before_text", f.before_text}, {"next_char", f.next_char},
+            {"hint", f.hint},     {"single_line", f.single_line}, {"secure", f.secure},
+            {"search", f.search}, {"no_text_box", f.no_text_box}, {"ax", f.ax}};
+}
+
+FieldContext read_field_context(platform::FrontApps& apps, platform::Accessibility& accessibility,
+                                const std::string& bundle_id) {
+    FieldContext field;
+    const auto front = apps.front_app();
+    if (!front.app || front.app->bundle_id != bundle_id) return field;  // the focus moved elsewhere
+    if (front.app->pid == 0) return field;
+
+    auto app = accessibility.application(front.app->pid);
+    if (!app) return field;
+    app->set_messaging_timeout(request_limit);
+    app->set_manual_accessibility();
+
+    auto focused = app->focused_element();
+    if (!focused.element) {
+        const int code = focused.error != 0 ? focused.error : platform::ax_error::no_value;
+        field.ax = "error " + std::to_string(code);
+        field.no_text_box = is_file_manager(bundle_id) && code == platform::ax_error::no_value;
+        return field;
+    }
+    auto& element = *focused.element;
+
+    const std::string role = element.string_attribute("AXRole").value_or("");
+    const std::string subrole = element.string_attribute("AXSubrole").value_or("");
+    const auto placeholder = element.string_attribute("AXPlaceholderValue");
+    std::optional<std::string> hint_source = placeholder;
+    if (!hint_source) hint_source = element.string_attribute("AXDescription");
+    if (!hint_source) hint_source = element.string_attribute("AXTitle");
+    field.hint = first_scalars(hint_source.value_or(""), hint_characters);
+
+    field.secure = role == "AXSecureTextField" || subrole == "AXSecureTextField";
+    field.search = role == "AXSearchField" || subrole == "AXSearchField";
+    field.single_line = field.secure || role == "AXTextField" || role == "AXComboBox" || role == "AXSearchField";
+    field.ax = role.empty() ? "no role" : role;
+
+    if (field.secure) {
+        field.found = true;  // a password is never read
+    } else {
+        read_text_around_caret(element, placeholder, role, field);
+    }
+
+    field.no_text_box = is_file_manager(bundle_id) && !field.found && role.rfind("AX", 0) == 0 &&
+                        role.find("Text") == std::string::npos && role != "AXSearchField" && role != "AXComboBox";
+    return field;
+}
+
+}  // namespace kelvo::insertion

@@ -1,0 +1,25 @@
+#include "platform/linux/linux_desktop.h"
+
+#include <filesystem>
+
+namespace kelvo::platform {
+
+LinuxDesktop::LinuxDesktop(ProcessRunner& runner, std::string main_title, std::string executable,
+                           std::string home, std::string autostart_entry_path)
+    : apps_(std::move(main_title)),
+      permissions_(accessibility_, keys_),
+      share_(clipboard_),
+      settings_(runner),
+      login_(std::move(executable), std::move(home), std::move(autostart_entry_path)) {}
+
+Desktop LinuxDesktop::desktop() {
+    return {&apps_, &accessibility_, &clipboard_, &keys_, &permissions_, &share_, &settings_, &sounds_, &login_};
+}
+
+std::string own_executable() {
+    std::error_code ec;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : path.string();
+}
+
+}  // namespace kelvo::platform

@@ -1,0 +1,48 @@
+#include "platform/linux/linux_permissions.h"
+
+#include <X11/Xlib.h>
+
+#include "platform/linux/x11_support.h"
+
+namespace kelvo::platform {
+
+LinuxPermissions::LinuxPermissions(AtspiAccessibility& accessibility, XTestKeys& keys)
+    : accessibility_(accessibility), keys_(keys) {}
+
+// Nothing to prompt for: the answer is what the desktop offers.
+bool LinuxPermissions::accessibility_trusted(bool) { return accessibility_.available(); }
+bool LinuxPermissions::post_event_allowed() { return keys_.available(); }
+bool LinuxPermissions::request_post_event() { return keys_.available(); }
+
+bool LinuxPermissions::listen_event_allowed() {
+    return x_.with(
+        [](Display* d) {
+            char keys[32];
+            return XQueryKeymap(d, keys) != 0;
+        },
+        false);
+}
+
+bool LinuxPermissions::request_listen_event() { return listen_event_allowed(); }
+
+std::optional<int> LinuxPermissions::microphone_authorisation() { return authorisation::authorised; }
+void LinuxPermissions::set_microphone_probe(std::function<void()> probe) {
+    std::lock_guard lock(probe_mutex_);
+    probe_ = std::move(probe);
+}
+
+// No authorisation to ask for here; the probe still shows whether the microphone opens.
+void LinuxPermissions::start_microphone_probe() {
+    std::function<void()> probe;
+    {
+        std::lock_guard lock(probe_mutex_);
+        probe = probe_;
+    }
+    if (probe) probe();
+}
+// No system recogniser on this desktop: restricted, so it is never started.
+int LinuxPermissions::speech_authorisation() { return authorisation::denied; }
+void LinuxPermissions::request_speech_authorisation() {}
+std::optional<std::string> LinuxPermissions::secure_input_app() { return std::nullopt; }
+
+}  // namespace kelvo::platform

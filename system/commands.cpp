@@ -1,0 +1,112 @@
+#include "system/commands.h"
+
+#include "app/bridge/handlers.h"
+#include "app/handle.h"
+#include "app/log.h"
+#include "system/permission_report.h"
+
+namespace kelvo::system {
+namespace {
+
+using bridge::Answer;
+using bridge::CallContext;
+using bridge::fail;
+using bridge::ok;
+using bridge::RunMode;
+using nlohmann::json;
+
+constexpr const char* no_desktop = "not_available: the desktop facilities are not running";
+
+// The command bodies below need the facility they name; without it they answer `no_desktop`.
+template <class Facility, class Body>
+bridge::Handler with(Facility* platform::Desktop::*member, Body body) {
+    return [member, body](const CallContext&, const json& args) -> Answer {
+        auto* facility = app::handle().desktop.*member;
+        if (!facility) return fail(no_desktop);
+        return body(*facility, args);
+    };
+}
+
+// Only the four panes the page has a use for; anything else shows Accessibility.
+std::string_view privacy_pane(const std::string& pane) {
+    if (pane == "Microphone" || pane == "Accessibility" || pane == "ListenEvent" || pane == "SpeechRecognition")
+        return pane;
+    return "Accessibility";
+}
+
+Answer report(bool request, const std::string* kind) {
+    const auto d = app::handle().desktop;
+    if (!d.permissions || !d.settings) return fail(no_desktop);
+    return ok(to_json(kind ? request_permission(*d.permissions, *d.settings, *kind)
+                           : permission_report(*d.permissions, *d.settings, request)));
+}
+
+}  // namespace
+
+void install_commands() {
+    using platform::Desktop;
+    bridge::register_handler("check_accessibility", RunMode::blocking,
+                             with(&Desktop::permissions, [](platform::Permissions& p, const json& args) {
+                                 return ok(p.accessibility_trusted(args["prompt"].get<bool>()));
+                             }));
+    bridge::register_handler("permission_status", RunMode::blocking, [](const CallContext&, const json& args) {
+        return report(args["request"].get<bool>(), nullptr);
+    });
+    bridge::register_handler("request_permission", RunMode::blocking, [](const CallContext&, const json& args) {
+        const auto kind = args["kind"].get<std::string>();
+        return report(false, &kind);
+    });
+    bridge::register_handler("request_microphone", RunMode::blocking,
+                             with(&Desktop::permissions, [](platform::Permissions& p, const json&) {
+                                 p.start_microphone_probe();
+                                 return ok();
+                             }));
+    bridge::register_handler("open_privacy_settings", RunMode::blocking,
+                             with(&Desktop::settings, [](platform::SystemSettings& s, const json& args) {
+                                 s.open_privacy(privacy_pane(args["pane"].get<std::string>()));
+                                 return ok();
+                             }));
+    bridge::register_handler("open_accessibility_settings", RunMode::blocking,
+                             with(&Desktop::settings, [](platform::SystemSettings& s, const json&) {
+                                 s.open_accessibility();
+                                 return ok();
+                             }));
+    bridge::register_handler("open_sound_settings", RunMode::blocking,
+                             with(&Desktop::settings, [](platform::SystemSettings& s, const json&) {
+                                 s.open_sound_input();
+                                 return ok();
+                             }));
+    bridge::register_handler("open_macos_keyboard_settings", RunMode::blocking,
+                             with(&Desktop::settings, [](platform::SystemSettings& s, const json&) {
+                                 s.open_keyboard();
+                                 return ok();
+                             }));
+    bridge::register_handler("fix_macos_fn_key", RunMode::blocking,
+                             with(&Desktop::settings, [](platform::SystemSettings& s, const json&) {
+                                 s.free_fn_key();
+                                 return ok();
+                             }));
+    bridge::register_handler("set_launch_at_login", RunMode::blocking,
+                             with(&Desktop::login, [](platform::LoginItem& login, const json& args) {
+                                 auto error = login.set_enabled(args["enabled"].get<bool>());
+                                 return error ? fail(*error) : ok();
+                             }));
+    bridge::register_handler("play_dictation_sound", RunMode::at_once,
+                             with(&Desktop::sounds, [](platform::SoundPlayer& player, const json& args) {
+                                 const bool start = args["kind"].get<std::string>() == "start";
+                                 player.play(start ? platform::DictationSound::start : platform::DictationSound::stop,
+                                             0.35);
+                                 return ok();
+                             }));
+}
+
+void free_fn_key_for_dictation() {
+    if (auto* settings = app::handle().desktop.settings) settings->free_fn_key();
+}
+
+void write_permission_report() {
+    const auto d = app::handle().desktop;
+    if (d.permissions && d.settings) log::line(permission_log_line(*d.permissions, *d.settings));
+}
+
+}  // namespace kelvo::system

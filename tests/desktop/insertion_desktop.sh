@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Runs the desktop insertion test binary ($1) on a private X server with a window
+# manager, a session bus, the accessibility bus and a small GTK window with a focused
+# text entry. Exit 77 (skipped) when one of those tools is missing.
+#   bash tests/desktop/insertion_desktop.sh build-desk/kelvo_desktop_tests
+# Needs: xvfb openbox dbus-x11 at-spi2-core python3-gi gir1.2-gtk-3.0
+set -u
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+binary=${1:?usage: insertion_desktop.sh TEST_BINARY}
+
+skip() { echo "SKIP: $*"; exit 77; }
+
+# Debian's own Python, which python3-gi belongs to (a python3 earlier on PATH may be another one).
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+
+if [ -z "${KELVO_DESKTOP_IN_BUS:-}" ]; then
+    for tool in Xvfb openbox dbus-run-session "$python" setsid; do
+        command -v "$tool" >/dev/null || skip "$tool is missing"
+    done
+    [ -x /usr/libexec/at-spi-bus-launcher ] || skip "at-spi-bus-launcher is missing (at-spi2-core)"
+    "$python" -c 'import gi; gi.require_version("Gtk", "3.0"); from gi.repository import Gtk' 2>/dev/null ||
+        skip "python3-gi with GTK 3 is missing"
+    KELVO_DESKTOP_IN_BUS=1 exec dbus-run-session -- bash "${BASH_SOURCE[0]}" "$@"
+fi
+
+tmp=$(mktemp -d /tmp/kelvo-desktop-insertion.XXXXXX)
+groups=()
+cleanup() {
+    local i g
+    for ((i = ${#groups[@]} - 1; i >= 0; i--)); do kill -TERM -- "-${groups[i]}" 2>/dev/null; done
+    for g in "${groups[@]}"; do
+        for _ in $(seq 30); do kill -0 -- "-$g" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL -- "-$g" 2>/dev/null
+    done
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+start() {
+    setsid "$@" &
+    started=$!
+    groups+=("$started")
+}
+
+wait_for() {
+    local end=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -ge "$end" ] && return 1
+        sleep 0.1
+    done
+}
+
+start Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log"
+wait_for 10 test -s "$tmp/display" || { echo "FAIL: Xvfb did not start"; cat "$tmp/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -n 1 "$tmp/display")"
+start openbox >"$tmp/openbox.log" 2>&1
+start /usr/libexec/at-spi-bus-launcher --launch-immediately >"$tmp/at-spi.log" 2>&1
+# A throwaway home, so nothing of the user's desktop entries or autostart is touched.
+mkdir -p "$tmp/home"
+export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config XDG_DATA_HOME=$tmp/home/.local/share
+
+start "$python" "$here/entry_window.py" "$tmp/entry.txt"
+export KELVO_TEST_WINDOW_PID=$started KELVO_TEST_ENTRY_FILE=$tmp/entry.txt
+wait_for 15 test -s "$tmp/entry.txt" || { echo "FAIL: the test window did not start"; exit 1; }
+
+"$binary" "${@:2}"
