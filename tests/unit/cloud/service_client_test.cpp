@@ -110,7 +110,9 @@ TEST_F(ServiceClient, ARejectedTokenIsRefreshedOnceAndTheCallRepeatedOnce) {
         auto calls = fresh.requests("GET", "/me");
         ASSERT_EQ(calls.size(), c.requests);
         EXPECT_EQ(calls[0].header("Authorization"), "Bearer acc-1");
-        if (c.requests == 2) EXPECT_EQ(calls[1].header("Authorization"), "Bearer acc-2");
+        if (c.requests == 2) {
+            EXPECT_EQ(calls[1].header("Authorization"), "Bearer acc-2");
+        }
         EXPECT_EQ(fresh.requests("POST", "/auth/v1/token").size(), c.requests - 1);
     }
 }
