@@ -2,6 +2,7 @@
 
 #include "app/bridge/handlers.h"
 #include "app/log.h"
+#include "dictation/commands.h"
 #include "cloud/commands.h"
 #include "insertion/commands.h"
 
@@ -17,6 +18,7 @@ void install() {
         log::line("[ui] " + message);
         return ok();
     });
+    install_dictation_commands();
     insertion::install_desktop_commands();
     install_cloud_commands();
 }

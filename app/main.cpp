@@ -16,6 +16,9 @@
 #include "app/setup.h"
 #include "app/sim_control.h"
 #include "cloud/account/session.h"
+#include "dictation/audio_setup.h"
+#include "dictation/capture.h"
+#include "dictation/transcribe_file.h"
 #include "platform/headless_shell.h"
 #ifdef KELVO_WITH_GTK
 #include "platform/linux/gtk_shell.h"
@@ -96,6 +99,7 @@ int main(int argc, char** argv) {
         std::fputs(usage().c_str(), stdout);
         return 0;
     }
+    if (o.transcribe_file) return dictation::run_transcribe(*o.transcribe_file, o.transcribe_prompt);
     if (o.version) {
         std::printf("%s %s\n", std::string(config::product_name).c_str(), std::string(config::version).c_str());
         return 0;
@@ -125,6 +129,7 @@ int main(int argc, char** argv) {
         b.linux_desktop = std::make_unique<platform::LinuxDesktop>(
             *b.processes, std::string(config::windows[0].title), platform::own_executable(), home,
             platform::autostart_path(std::getenv("XDG_CONFIG_HOME"), home));
+        b.linux_desktop->set_microphone_probe(dictation::probe_microphone);
     }
 
     std::string error;
@@ -148,6 +153,7 @@ int main(int argc, char** argv) {
     handle.desktop = b.sim_desktop ? b.sim_desktop->desktop() : b.linux_desktop->desktop();
     app::set_handle(handle);
     commands::install();
+    dictation::install_audio_input(o.sim, b.clock.get());
     b.shell->set_theme_handler(setup::on_theme_changed);
     const int code = b.shell->run_event_loop(setup::run);
     // Detached workers may still be running: end without static destruction under their feet.

@@ -10,6 +10,25 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     ParsedOptions parsed;
     auto& o = parsed.options;
     o.log_path = std::string(config::log_path);
+    if (!args.empty() && args[0] == "transcribe") {
+        if (args.size() < 2 || args[1].starts_with("--")) {
+            parsed.error = "transcribe needs a WAV file";
+            return parsed;
+        }
+        o.transcribe_file = args[1];
+        for (size_t i = 2; i < args.size(); ++i) {
+            if (args[i] != "--prompt") {
+                parsed.error = "unknown option " + args[i];
+                return parsed;
+            }
+            if (i + 1 >= args.size()) {
+                parsed.error = "--prompt needs a text";
+                return parsed;
+            }
+            o.transcribe_prompt = args[++i];
+        }
+        return parsed;
+    }
     for (size_t i = 0; i < args.size(); ++i) {
         const auto& a = args[i];
         auto value = [&](const char* what) -> const std::string* {
@@ -51,6 +70,7 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
 
 std::string usage() {
     return "usage: kelvo-flow [--sim] [--serve] [--port N] [--log FILE]\n"
+           "       kelvo-flow transcribe FILE.wav [--prompt TEXT]\n"
            "  --sim       run on the scriptable stand-in platform (no display, sound or desktop needed)\n"
            "  --serve     show the page in a browser instead of windows (the default without a display)\n"
            "  --port N    the browser page's port (0 picks a free one; default " +

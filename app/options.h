@@ -13,6 +13,8 @@ struct Options {
     std::string log_path;      // the process log
     bool help = false;
     bool version = false;
+    std::optional<std::string> transcribe_file;    // `transcribe FILE.wav`: print its transcript, then exit
+    std::optional<std::string> transcribe_prompt;  // its --prompt TEXT
 };
 
 struct ParsedOptions {

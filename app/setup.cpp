@@ -2,6 +2,8 @@
 
 #include "app/config.h"
 #include "app/handle.h"
+#include "dictation/session.h"
+#include "dictation/whisper_engine.h"
 #include "system/commands.h"
 
 namespace kelvo::setup {
@@ -14,8 +16,8 @@ void apply_main_window_colour() {
 }
 
 // Steps whose modules are not in this build yet: each keeps its place in the order.
-void start_speech_model_prewarm() {}
-void start_english_recogniser_lookup() {}
+void start_speech_model_prewarm() { dictation::start_prewarm(); }
+void start_english_recogniser_lookup() { dictation::start_english_locale_lookup(); }
 void install_notification_bridge() {}
 void read_saved_bar_position() {}
 void make_voice_bar_panel() {}

@@ -54,3 +54,14 @@ row "start to page served, median / max" \
 echo "connections opened by the one client over 10,000 calls: bar_hold $(invoke_counter bar_hold connections %d)," \
   "debug_log $(invoke_counter debug_log connections %d)"
 echo "load average while measuring: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+
+# The subsystems' own benchmarks, each printing its own table.
+echo
+echo "== 16 kHz converter against libsoxr"
+build/bench/dictation/dictation_bench
+echo "== dictation engine on the base-sized random model (written into build/ on the first run)"
+build/bench/dictation/dictation_engine_bench
+echo "== desktop: paste and focused field (sim, and Linux under Xvfb)"
+bash bench/desktop/run.sh
+echo "== cloud: 100 sequential polish calls against the stand-in"
+build/bench/cloud/cloud_bench

@@ -163,6 +163,11 @@ TEST(Bridge, CommandsNotBuiltYet) {
     commands::install();
     const std::set<std::string_view> built = {
         "debug_log",
+        "start_native_recording",
+        "stop_native_recording_and_transcribe",
+        "transcribe_live_partial",
+        "set_speech_hints",
+        "main_wants_level",
         "get_active_app_context", "focused_text_field", "inject_text_into_active_app", "copy_to_clipboard",
         "share_text", "check_accessibility", "permission_status", "request_permission", "request_microphone",
         "open_privacy_settings", "open_accessibility_settings", "open_sound_settings",

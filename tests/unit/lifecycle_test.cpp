@@ -86,6 +86,11 @@ TEST(Options, CommandLines) {
         {{"--port"}, false, false, -1, "/tmp/kelvo_flow.log", "--port needs a port number"},
         {{"--log", ""}, false, false, -1, "/tmp/kelvo_flow.log", "--log needs a file path"},
         {{"--bogus"}, false, false, -1, "/tmp/kelvo_flow.log", "unknown option --bogus"},
+        {{"transcribe"}, false, false, -1, "/tmp/kelvo_flow.log", "transcribe needs a WAV file"},
+        {{"transcribe", "--prompt", "x"}, false, false, -1, "/tmp/kelvo_flow.log", "transcribe needs a WAV file"},
+        {{"transcribe", "a.wav", "--prompt"}, false, false, -1, "/tmp/kelvo_flow.log", "--prompt needs a text"},
+        {{"transcribe", "a.wav", "--sim"}, false, false, -1, "/tmp/kelvo_flow.log", "unknown option --sim"},
+        {{"--sim", "transcribe", "a.wav"}, false, false, -1, "/tmp/kelvo_flow.log", "unknown option transcribe"},
     };
     for (const auto& c : cases) {
         auto p = parse_options(c.args);
@@ -95,6 +100,23 @@ TEST(Options, CommandLines) {
         EXPECT_EQ(p.options.serve, c.serve);
         EXPECT_EQ(p.options.port, c.port);
         EXPECT_EQ(p.options.log_path, c.log);
+        EXPECT_FALSE(p.options.transcribe_file);
+    }
+    struct TranscribeCase {
+        std::vector<std::string> args;
+        std::string file;
+        std::optional<std::string> prompt;
+    };
+    const TranscribeCase transcribe_cases[] = {
+        {{"transcribe", "a.wav"}, "a.wav", std::nullopt},
+        {{"transcribe", "a b.wav", "--prompt", ""}, "a b.wav", ""},
+        {{"transcribe", "a.wav", "--prompt", "one", "--prompt", "two words"}, "a.wav", "two words"},
+    };
+    for (const auto& c : transcribe_cases) {
+        auto p = parse_options(c.args);
+        EXPECT_EQ(p.error, "");
+        EXPECT_EQ(p.options.transcribe_file, c.file);
+        EXPECT_EQ(p.options.transcribe_prompt, c.prompt);
     }
 }
 

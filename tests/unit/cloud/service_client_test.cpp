@@ -38,7 +38,9 @@ TEST(ServiceReply, StatusAndBodyBecomeAValueOrAnErrorString) {
     for (const auto& c : cases) {
         auto r = cloud::service_reply(c.status, c.body);
         EXPECT_EQ(r.error, c.error) << c.status << " " << c.body.substr(0, 40);
-        if (c.error.empty()) EXPECT_EQ(r.value, json::parse(c.body));
+        if (c.error.empty()) {
+            EXPECT_EQ(r.value, json::parse(c.body));
+        }
     }
 }
 

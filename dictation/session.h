@@ -1,0 +1,37 @@
+#pragma once
+// One dictation: start, live partials, stop with the final text, or abort. Each start begins a new
+// session generation; every worker of a session ends once the generation moves on.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dictation/outcome.h"
+
+namespace kelvo::dictation {
+
+inline constexpr const char* default_final_prompt = "Saved Messages, add to folder, create folder";
+inline constexpr const char* default_live_prompt = "Saved Messages, add to folder";
+
+// Starts capture and the session's workers; returns at once.
+void start_recording();
+// Stops and answers the transcript, "" for a recording too short to hear, or an error text
+// ("MIC_SILENT" for nothing or only digital silence).
+Outcome<std::string> stop_and_transcribe(const std::optional<std::string>& prompt);
+// A partial transcript of the last 8 s; "" when there is too little, the engine is busy or the
+// decode fails.
+Outcome<std::string> live_partial(const std::optional<std::string>& prompt);
+// Ends the session without a transcript.
+void abort_recording();
+
+// Line feeds become spaces, words are trimmed, empty ones dropped, the rest joined by line feeds.
+std::string clean_speech_hints(const std::vector<std::string>& words);
+void set_speech_hints(const std::vector<std::string>& words);
+std::string speech_hints();
+
+// Start-up: reads the English locale of the system recogniser once, on a thread of its own.
+void start_english_locale_lookup();
+
+// Tests only: forgets the language cache, the recogniser state and the English locale.
+void reset_session_for_tests();
+
+}  // namespace kelvo::dictation

@@ -1,0 +1,297 @@
+#include "dictation/whisper_engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <whisper.h>
+
+#include "app/log.h"
+#include "app/threads.h"
+#include "dictation/segments.h"
+#include "dictation/utf8_text.h"
+
+namespace kelvo::dictation {
+namespace {
+
+// A model file whisper.cpp refused. Each refused load leaks a model-sized buffer inside
+// whisper.cpp, so the same file is not offered again until it changes.
+struct RejectedModel {
+    std::string path;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+    std::string error;
+};
+
+struct Slot {
+    std::shared_ptr<whisper_context> context;
+    whisper_state* state = nullptr;
+    std::optional<std::string> voice_detector;
+    std::optional<RejectedModel> rejected;
+};
+
+std::optional<RejectedModel> model_file_stamp(const std::string& path) {
+    std::error_code ec;
+    RejectedModel r{path, std::filesystem::file_size(path, ec), {}, {}};
+    if (ec) return std::nullopt;
+    r.modified = std::filesystem::last_write_time(path, ec);
+    if (ec) return std::nullopt;
+    return r;
+}
+
+std::mutex& engine_mutex() {
+    static auto* m = new std::mutex();
+    return *m;
+}
+
+// Guarded by the engine mutex.
+Slot& slot() {
+    static auto* s = new Slot();
+    return *s;
+}
+
+std::mutex places_mutex;
+std::optional<ModelPlaces> places_override;
+
+ModelPlaces model_places() {
+    std::lock_guard lock(places_mutex);
+    return places_override ? *places_override : current_model_places();
+}
+
+// whisper.cpp reports why something failed only through its log: keep the last error of this
+// thread for the error text, and keep the rest of its chatter out of the process log.
+thread_local std::string last_engine_error;
+
+void on_engine_log(ggml_log_level level, const char* text, void*) {
+    if (level != GGML_LOG_LEVEL_ERROR || !text) return;
+    std::string line = replace_invalid_utf8(text);
+    last_engine_error = std::string(trim(line));
+}
+
+void quiet_engine_log() {
+    static std::once_flag once;
+    std::call_once(once, [] { whisper_log_set(on_engine_log, nullptr); });
+}
+
+std::string engine_error(const std::string& what, int code) {
+    std::string text = what;
+    if (code != 0) text += " (code " + std::to_string(code) + ")";
+    if (!last_engine_error.empty()) text += ": " + last_engine_error;
+    return text;
+}
+
+void free_slot(Slot& s) {
+    if (s.state) whisper_free_state(s.state);
+    s.state = nullptr;
+    s.context.reset();
+    s.voice_detector.reset();
+}
+
+std::optional<std::string> load(Slot& s) {
+    const auto t0 = std::chrono::steady_clock::now();
+    auto dir = find_model_directory(model_places());
+    if (!dir) return "the speech model isn't installed (models/ggml-base.bin)";
+    const auto model_path = (std::filesystem::path(*dir) / speech_model_name).string();
+
+    whisper_context_params cp = whisper_context_default_params();
+    cp.use_gpu = false;
+    cp.flash_attn = false;
+    cp.gpu_device = 0;
+    cp.dtw_token_timestamps = false;
+    cp.dtw_aheads_preset = WHISPER_AHEADS_NONE;
+    cp.dtw_n_top = -1;
+    cp.dtw_aheads = {0, nullptr};
+    cp.dtw_mem_size = 134217728;
+    auto stamp = model_file_stamp(model_path);
+    if (stamp && s.rejected && s.rejected->path == stamp->path && s.rejected->size == stamp->size &&
+        s.rejected->modified == stamp->modified)
+        return s.rejected->error;
+    last_engine_error.clear();
+    whisper_context* raw = whisper_init_from_file_with_params_no_state(model_path.c_str(), cp);
+    if (!raw) {
+        std::string error = "couldn't load the speech model: " + engine_error("the file was rejected", 0);
+        if (stamp) {
+            stamp->error = error;
+            s.rejected = std::move(stamp);
+        }
+        return error;
+    }
+    s.rejected.reset();
+    std::shared_ptr<whisper_context> context(raw, whisper_free);
+
+    last_engine_error.clear();
+    whisper_state* state = whisper_init_state(context.get());
+    if (!state) return "couldn't start the speech model: " + engine_error("no decoding state", 0);
+
+    std::optional<std::string> detector;
+    const auto vad_path = std::filesystem::path(*dir) / voice_detector_name;
+    std::error_code ec;
+    (void)std::filesystem::status(vad_path, ec);
+    if (ec) log::line("[speech] no voice detector (" + ec.message() + "), so silence isn't trimmed");
+    else detector = replace_invalid_utf8(vad_path.string());
+
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+    log::line("[speech] model loaded in " + std::to_string(ms.count()) + " ms");
+    free_slot(s);
+    s.context = std::move(context);
+    s.state = state;
+    s.voice_detector = std::move(detector);
+    return std::nullopt;
+}
+
+Outcome<DetectedLanguage> detect(Slot& s, std::span<const float> samples) {
+    using R = Outcome<DetectedLanguage>;
+    const int threads = engine_threads();
+    last_engine_error.clear();
+    const int mel = whisper_pcm_to_mel_with_state(s.context.get(), s.state, samples.data(),
+                                                  static_cast<int>(samples.size()), threads);
+    if (mel != 0) return R::failure(engine_error("couldn't compute the spectrogram", mel));
+    std::vector<float> probs(static_cast<size_t>(whisper_lang_max_id()) + 1, 0.0f);
+    const int id = whisper_lang_auto_detect_with_state(s.context.get(), s.state, 0, threads, probs.data());
+    if (id < 0) return R::failure(engine_error("couldn't detect the language", id));
+    const char* code = whisper_lang_str(id);
+    DetectedLanguage result;
+    result.code = code && *code ? code : "en";
+    result.probability = static_cast<size_t>(id) < probs.size() ? probs[static_cast<size_t>(id)] : 0.0f;
+    return R::success(std::move(result));
+}
+
+bool abort_requested(void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load(); }
+
+}  // namespace
+
+std::optional<std::string> initial_prompt_for(const std::string& language, const std::string& prompt) {
+    std::string c_prompt = prompt.substr(0, prompt.find('\0'));
+    if (language != "en" || trim(c_prompt).empty()) return std::nullopt;
+    return c_prompt;
+}
+
+int engine_threads() {
+#if defined(__SANITIZE_THREAD__)
+    // ggml is built without the sanitizer: ThreadSanitizer still checks the memcpy and memset of
+    // its worker threads and spends minutes per decode on (suppressed) reports. One thread keeps
+    // sanitizer runs quick and changes nothing the tests check.
+    return 1;
+#endif
+    const unsigned n = std::thread::hardware_concurrency();
+    if (n == 0) return 4;
+    return std::max(static_cast<int>(n / 2), 4);
+}
+
+EngineLock EngineLock::wait() { return EngineLock(std::unique_lock(engine_mutex())); }
+
+std::optional<EngineLock> EngineLock::try_take() {
+    std::unique_lock lock(engine_mutex(), std::try_to_lock);
+    if (!lock.owns_lock()) return std::nullopt;
+    return EngineLock(std::move(lock));
+}
+
+std::optional<std::string> EngineLock::ensure_loaded() {
+    quiet_engine_log();
+    if (slot().context) return std::nullopt;
+    try {
+        return load(slot());
+    } catch (const std::exception& e) {
+        return std::string("couldn't load the speech model: ") + e.what();
+    }
+}
+
+Outcome<DetectedLanguage> EngineLock::detect_language(std::span<const float> samples) {
+    if (auto error = ensure_loaded()) return Outcome<DetectedLanguage>::failure(*error);
+    try {
+        return detect(slot(), samples);
+    } catch (const std::exception& e) {
+        return Outcome<DetectedLanguage>::failure(std::string("couldn't detect the language: ") + e.what());
+    }
+}
+
+Outcome<Transcript> EngineLock::transcribe(std::span<const float> samples, const std::string& prompt,
+                                           const std::optional<std::string>& language, bool quick,
+                                           const std::atomic<bool>* abort) {
+    using R = Outcome<Transcript>;
+    if (samples.size() < 1600) return R::success({});  // under 0.1 s: nothing to hear
+    if (auto error = ensure_loaded()) return R::failure(*error);
+    Slot& s = slot();
+    try {
+        std::string code;
+        if (language && whisper_lang_id(language->c_str()) != -1) {
+            code = *language;
+        } else {
+            auto detected = detect(s, samples);
+            if (!detected.ok()) return R::failure(detected.error);
+            code = detected.value->code;
+        }
+        const auto initial_prompt = initial_prompt_for(code, prompt);
+
+        whisper_full_params p =
+            whisper_full_default_params(quick ? WHISPER_SAMPLING_GREEDY : WHISPER_SAMPLING_BEAM_SEARCH);
+        if (quick) {
+            p.greedy.best_of = 1;
+        } else {
+            p.beam_search.beam_size = 5;
+            p.beam_search.patience = -1.0f;
+        }
+        p.n_threads = engine_threads();
+        p.translate = false;
+        p.no_context = true;
+        p.print_special = false;
+        p.print_progress = false;
+        p.print_realtime = false;
+        p.print_timestamps = false;
+        p.language = code.c_str();
+        p.initial_prompt = initial_prompt ? initial_prompt->c_str() : nullptr;
+        p.suppress_blank = true;
+        p.suppress_nst = true;
+        if (quick && abort) {
+            p.abort_callback = abort_requested;
+            p.abort_callback_user_data = const_cast<std::atomic<bool>*>(abort);
+        } else {
+            p.abort_callback = nullptr;
+            p.abort_callback_user_data = nullptr;
+        }
+        p.vad = s.voice_detector.has_value();
+        p.vad_model_path = s.voice_detector ? s.voice_detector->c_str() : nullptr;
+        p.vad_params.threshold = 0.5f;
+        p.vad_params.min_speech_duration_ms = 250;
+        p.vad_params.min_silence_duration_ms = 350;
+        p.vad_params.max_speech_duration_s = 3.4028235e38f;
+        p.vad_params.speech_pad_ms = 250;
+        p.vad_params.samples_overlap = 0.1f;
+
+        last_engine_error.clear();
+        const int rc = whisper_full_with_state(s.context.get(), s.state, p, samples.data(),
+                                               static_cast<int>(samples.size()));
+        if (rc != 0) return R::failure(engine_error("decoding failed", rc));
+        std::vector<std::string> segments;
+        const int n = whisper_full_n_segments_from_state(s.state);
+        for (int i = 0; i < n; ++i) {
+            const char* text = whisper_full_get_segment_text_from_state(s.state, i);
+            segments.emplace_back(text ? text : "");
+        }
+        return R::success({join_segments(segments), code});
+    } catch (const std::exception& e) {
+        return R::failure(std::string("decoding failed: ") + e.what());
+    }
+}
+
+void start_prewarm() {
+    threads::start_one_shot("speech model pre-warm", [] {
+        auto engine = EngineLock::wait();
+        if (auto error = engine.ensure_loaded()) log::line("[speech] " + *error);
+    });
+}
+
+void set_model_places_for_tests(std::optional<ModelPlaces> places) {
+    std::lock_guard lock(places_mutex);
+    places_override = std::move(places);
+}
+
+void unload_engine_for_tests() {
+    auto engine = EngineLock::wait();
+    free_slot(slot());
+}
+
+}  // namespace kelvo::dictation
