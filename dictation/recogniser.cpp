@@ -70,17 +70,19 @@ std::atomic<Recogniser*> installed{nullptr};
 
 }  // namespace
 
+// Both live for the whole process: detached session threads may still use them while static
+// objects are being destroyed at exit.
 Recogniser& recogniser() {
-    static NoRecogniser none;
+    static auto* none = new NoRecogniser();
     Recogniser* r = installed.load();
-    return r ? *r : none;
+    return r ? *r : *none;
 }
 
 void set_recogniser(Recogniser* r) { installed.store(r); }
 
 Recogniser& bridge_recogniser() {
-    static BridgeRecogniser bridge;
-    return bridge;
+    static auto* bridge = new BridgeRecogniser();
+    return *bridge;
 }
 
 }  // namespace kelvo::dictation

@@ -53,12 +53,21 @@ Slot& slot() {
     return *s;
 }
 
-std::mutex places_mutex;
-std::optional<ModelPlaces> places_override;
+// Tests replace where models are looked for. Kept for the whole process, as the pre-warm
+// thread may still read it while static objects are destroyed at exit.
+struct PlacesOverride {
+    std::mutex mutex;
+    std::optional<ModelPlaces> places;
+};
+PlacesOverride& places_override() {
+    static auto* p = new PlacesOverride();
+    return *p;
+}
 
 ModelPlaces model_places() {
-    std::lock_guard lock(places_mutex);
-    return places_override ? *places_override : current_model_places();
+    auto& o = places_override();
+    std::lock_guard lock(o.mutex);
+    return o.places ? *o.places : current_model_places();
 }
 
 // whisper.cpp reports why something failed only through its log: keep the last error of this
@@ -285,8 +294,9 @@ void start_prewarm() {
 }
 
 void set_model_places_for_tests(std::optional<ModelPlaces> places) {
-    std::lock_guard lock(places_mutex);
-    places_override = std::move(places);
+    auto& o = places_override();
+    std::lock_guard lock(o.mutex);
+    o.places = std::move(places);
 }
 
 void unload_engine_for_tests() {

@@ -1,11 +1,14 @@
 // The local engine on the base-sized random-weight model: one encoder pass, language detection,
-// a final decode of 5 s, and whisper.cpp's voice-activity step on 30 s with its default 4 threads
-// against ours. The model is written into the build folder the first time this runs.
+// a final decode of 5 s, whisper.cpp's voice-activity step on 30 s with its default 4 threads
+// against ours, the stop's own work beyond the decode, resident memory with the model loaded,
+// and `kelvo-flow transcribe` against whisper-cli on 5, 10 and 30 s files. The model is written
+// into the build folder the first time this runs.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include <whisper.h>
 
 #include "dictation/model_files.h"
+#include "dictation/transcribe_file.h"
 #include "dictation/whisper_engine.h"
 
 extern char** environ;
@@ -126,6 +130,65 @@ void FinalDecode5s(benchmark::State& s) {
 }
 BENCHMARK(FinalDecode5s)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// A 10 s recording as the microphone gives it (48 kHz stereo) through the stop's whole path
+// (mono mix, 16 kHz, peak normalising, the checks, detection, final decode), against the
+// detection and final decode alone on the same audio already at 16 kHz: the difference is the
+// stop's own work. Counter `overhead_percent` = (stop - decode) / decode.
+void StopOverhead10s(benchmark::State& s) {
+    use_base_model();
+    const auto mono = voice_16k(10.0);
+    kelvo::dictation::WavAudio recorded{{}, 2, 48000};
+    recorded.interleaved.reserve(mono.size() * 6);
+    for (float x : mono)
+        for (int k = 0; k < 6; ++k) recorded.interleaved.push_back(x);  // 3 frames of 2 channels each
+    const std::string prompt = "Saved Messages, add to folder, create folder";
+    { auto warm = EngineLock::wait(); (void)warm.ensure_loaded(); }
+    double stop_ms = 0, decode_ms = 0;
+    for (auto _ : s) {
+        auto t0 = std::chrono::steady_clock::now();
+        auto stop = transcribe_audio(recorded, prompt);
+        auto t1 = std::chrono::steady_clock::now();
+        if (!stop.ok()) return s.SkipWithError(stop.error.c_str());
+        auto engine = EngineLock::wait();
+        auto decode = engine.transcribe(mono, prompt, std::nullopt, false);
+        auto t2 = std::chrono::steady_clock::now();
+        if (!decode.ok()) return s.SkipWithError(decode.error.c_str());
+        stop_ms += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        decode_ms += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    }
+    s.counters["stop_ms"] = stop_ms / static_cast<double>(s.iterations());
+    s.counters["decode_ms"] = decode_ms / static_cast<double>(s.iterations());
+    s.counters["overhead_percent"] = decode_ms > 0 ? 100.0 * (stop_ms - decode_ms) / decode_ms : 0;
+}
+BENCHMARK(StopOverhead10s)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Resident memory of this process with the base-sized model loaded, against the model file.
+long resident_kib() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1) break;
+    std::fclose(f);
+    return kib;
+}
+
+void ResidentMemoryWithModel(benchmark::State& s) {
+    use_base_model();
+    for (auto _ : s) {
+        auto engine = EngineLock::wait();
+        if (auto error = engine.ensure_loaded()) return s.SkipWithError(error->c_str());
+        auto r = engine.transcribe(voice_16k(5.0), "", "en", false);  // buffers a decode allocates
+        if (!r.ok()) return s.SkipWithError(r.error.c_str());
+    }
+    std::error_code ec;
+    s.counters["resident_mib"] = static_cast<double>(resident_kib()) / 1024.0;
+    s.counters["model_file_mib"] =
+        static_cast<double>(fs::file_size(base_models() / speech_model_name, ec)) / (1024.0 * 1024.0);
+}
+BENCHMARK(ResidentMemoryWithModel)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 // The step whisper_full runs first when the voice detector is set. Unpatched, its context always
 // gets 4 threads; our build gives it the decode's count capped at the hardware threads.
 void VoiceActivity30s(benchmark::State& s) {
@@ -157,11 +220,11 @@ BENCHMARK(VoiceActivity30s)
     ->Iterations(1)  // 4 threads on 2 cores take minutes a pass
     ->UseRealTime();
 
-// 5 s of the same sound as a 16-bit WAV file at 16 kHz.
-fs::path five_second_wav() {
-    const fs::path path = base_models() / "voice-5s.wav";
+// `seconds` of the same sound as a 16-bit WAV file at 16 kHz.
+fs::path voice_wav(int seconds) {
+    const fs::path path = base_models() / ("voice-" + std::to_string(seconds) + "s.wav");
     if (fs::exists(path)) return path;
-    const auto audio = voice_16k(5.0);
+    const auto audio = voice_16k(seconds);
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return path;
     auto u32 = [&](std::uint32_t v) { std::fwrite(&v, 4, 1, f); };
@@ -190,17 +253,17 @@ fs::path five_second_wav() {
 // The whole `kelvo-flow transcribe` process (load, detection, final decode) against whisper-cli on
 // the same file and model with the same threads, beam, prompt, language detection and voice detector.
 void TranscribeCommand(benchmark::State& s) {
-    const auto wav = five_second_wav().string();
+    const auto wav = voice_wav(static_cast<int>(s.range(0))).string();
     const auto dir = base_models().string();
     ::setenv("KELVO_WHISPER_MODELS", dir.c_str(), 1);
     for (auto _ : s)
         if (run({KELVO_FLOW_PROGRAM, "transcribe", wav}) != 0) return s.SkipWithError("kelvo-flow transcribe failed");
 }
-BENCHMARK(TranscribeCommand)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(TranscribeCommand)->ArgName("seconds")->Arg(5)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 #ifdef KELVO_WHISPER_CLI
 void WhisperCli(benchmark::State& s) {
-    const auto wav = five_second_wav().string();
+    const auto wav = voice_wav(static_cast<int>(s.range(0))).string();
     const auto dir = base_models();
     const std::vector<std::string> args = {
         KELVO_WHISPER_CLI, "-m", (dir / speech_model_name).string(), "-f", wav, "-t", std::to_string(engine_threads()),
@@ -210,7 +273,7 @@ void WhisperCli(benchmark::State& s) {
     for (auto _ : s)
         if (run(args) != 0) return s.SkipWithError("whisper-cli failed");
 }
-BENCHMARK(WhisperCli)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(WhisperCli)->ArgName("seconds")->Arg(5)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 #endif
 
 }  // namespace
