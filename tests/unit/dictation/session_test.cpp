@@ -108,9 +108,12 @@ struct SessionTest : test::SimApp {
         }
     }
     // Lets the ended session's sleeping workers see the new generation and end.
+    // A worker may only now be going to sleep, after an earlier advance: keep the clock moving.
     void settle() {
-        clock.advance(250ms);
-        ASSERT_TRUE(eventually([] { return session_workers() == 0; }));
+        ASSERT_TRUE(eventually([&] {
+            clock.advance(50ms);
+            return session_workers() == 0;
+        }));
     }
     // Calls the stop and returns its answer (the value or the error) and the log lines it wrote.
     std::pair<std::string, std::string> stop(const json& args = json::object()) {
@@ -290,8 +293,7 @@ TEST_F(SessionTest, AbortEndsEveryWorkerAndKeepsNothing) {
     EXPECT_EQ(recorded_seconds(), 0.0f);
     EXPECT_EQ(fake.cancels.load(), 1);
     EXPECT_FALSE(mic.stream_running());
-    clock.advance(250ms);  // wakes the sleepers, which see the new generation
-    EXPECT_TRUE(eventually([] { return session_workers() == 0; }));
+    settle();  // wakes the sleepers, which see the new generation
 }
 
 TEST_F(SessionTest, AConfidentEarlyGuessOfTheLanguageIsKeptForTheSession) {
