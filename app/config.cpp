@@ -8,4 +8,12 @@ const WindowConfig* find_window(std::string_view label) {
     return nullptr;
 }
 
+std::vector<platform::WindowState> window_states() {
+    std::vector<platform::WindowState> out;
+    for (const auto& w : windows)
+        out.push_back({std::string(w.label), std::string(w.title), w.visible_at_launch, w.width, w.height,
+                       std::string(w.background)});
+    return out;
+}
+
 }  // namespace kelvo::config

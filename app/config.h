@@ -2,6 +2,9 @@
 // Fixed build-time configuration: identity, the two windows, page source, icons, plugins.
 #include <array>
 #include <string_view>
+#include <vector>
+
+#include "platform/shell.h"
 
 namespace kelvo::config {
 
@@ -64,5 +67,8 @@ inline constexpr std::array<std::string_view, 3> plugins{"global-shortcut", "ope
 
 // The browser transport's fixed port, so the page's stored data (kept per origin) survives restarts.
 inline constexpr int default_serve_port = 47390;
+
+// Both windows as the shells create them.
+std::vector<platform::WindowState> window_states();
 
 }  // namespace kelvo::config

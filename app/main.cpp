@@ -46,14 +46,6 @@ void write_fd(int fd, const std::string& text) {
     }
 }
 
-std::vector<platform::WindowState> configured_windows() {
-    std::vector<platform::WindowState> out;
-    for (const auto& w : config::windows)
-        out.push_back({std::string(w.label), std::string(w.title), w.visible_at_launch, w.width, w.height,
-                       std::string(w.background)});
-    return out;
-}
-
 // Everything the process runs on; kept alive until the process ends.
 struct Backend {
     std::unique_ptr<platform::Shell> shell;
@@ -68,7 +60,7 @@ struct Backend {
 
 // The page in a browser: windows are records, events stream to the tabs.
 std::string serve_page(Backend& b, const Options& o, int console_fd) {
-    auto shell = std::make_unique<platform::HeadlessShell>(configured_windows());
+    auto shell = std::make_unique<platform::HeadlessShell>(config::window_states());
     b.browser = std::make_unique<bridge::BrowserTransport>();
     auto* hub = &b.browser->hub();
     shell->set_sink([hub](const platform::DeliveredEvent& e) { hub->publish(e.target, e.name, e.payload_json); });

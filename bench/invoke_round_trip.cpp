@@ -23,17 +23,9 @@
 namespace kelvo {
 namespace {
 
-std::vector<platform::WindowState> configured_windows() {
-    std::vector<platform::WindowState> out;
-    for (const auto& w : config::windows)
-        out.push_back({std::string(w.label), std::string(w.title), w.visible_at_launch, w.width, w.height,
-                       std::string(w.background)});
-    return out;
-}
-
 // The core as the process wires it without a display, but in this process.
 struct InProcessCore {
-    platform::HeadlessShell shell{configured_windows()};
+    platform::HeadlessShell shell{config::window_states()};
     platform::SimClock clock;
     platform::SimProcessRunner processes;
     bridge::BrowserTransport transport;

@@ -61,7 +61,7 @@ struct RefusingShell : platform::HeadlessShell {
 };
 
 TEST(Exit, MenuQuitEndsAtOnceWhenTheShellRefuses) {
-    RefusingShell shell{test::configured_windows()};
+    RefusingShell shell{config::window_states()};
     platform::SimClock clock;
     app::set_handle({&shell, nullptr, &clock});
     bool ended = false;

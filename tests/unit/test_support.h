@@ -15,16 +15,8 @@
 
 namespace kelvo::test {
 
-inline std::vector<platform::WindowState> configured_windows() {
-    std::vector<platform::WindowState> out;
-    for (const auto& w : config::windows)
-        out.push_back({std::string(w.label), std::string(w.title), w.visible_at_launch, w.width, w.height,
-                       std::string(w.background)});
-    return out;
-}
-
 struct SimApp : ::testing::Test {
-    platform::HeadlessShell shell{configured_windows()};
+    platform::HeadlessShell shell{config::window_states()};
     platform::SimClock clock;
     platform::SimProcessRunner processes;
 

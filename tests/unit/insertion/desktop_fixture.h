@@ -48,7 +48,7 @@ private:
 };
 
 struct DesktopApp : ::testing::Test {
-    platform::HeadlessShell shell{configured_windows()};
+    platform::HeadlessShell shell{config::window_states()};
     SteppingClock clock;
     platform::SimProcessRunner processes;
     platform::SimDesktop desktop{clock};
