@@ -55,10 +55,46 @@ if(NOT _ok)
   file(REMOVE_RECURSE "${_download_dir}")
 endif()
 
+# The sanitizer build folders may reuse the libraries another build folder made (our flags never
+# reach them anyway): KELVO_WHISPER_FROM names that folder. It is used only when it was built
+# from the same patch; otherwise this folder builds its own.
+set(KELVO_WHISPER_FROM "" CACHE PATH "A build folder whose whisper.cpp libraries this one links")
+file(SHA256 "${_patch}" _patch_sum)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_patch}")
+set(_whisper_libs_in
+  src/libwhisper.a ggml/src/libggml.a ggml/src/libggml-cpu.a ggml/src/libggml-base.a)
+
+function(_kelvo_prebuilt_ok dir result)
+  set(${result} FALSE PARENT_SCOPE)
+  if(NOT dir OR NOT EXISTS "${dir}/_deps/whisper/patched-${_patch_sum}")
+    return()
+  endif()
+  foreach(lib ${_whisper_libs_in})
+    if(NOT EXISTS "${dir}/_deps/whisper-build/${lib}")
+      return()
+    endif()
+  endforeach()
+  set(${result} TRUE PARENT_SCOPE)
+endfunction()
+
+_kelvo_prebuilt_ok("${KELVO_WHISPER_FROM}" _use_prebuilt)
+if(_use_prebuilt)
+  message(STATUS "whisper.cpp: linking the libraries of ${KELVO_WHISPER_FROM}")
+  set(WHISPER_SOURCE_DIR "${KELVO_WHISPER_FROM}/_deps/whisper/package/cpp/whisper.cpp")
+  set(_whisper_bin "${KELVO_WHISPER_FROM}/_deps/whisper-build")
+  set(_whisper_libs)
+  foreach(lib ${_whisper_libs_in})
+    list(APPEND _whisper_libs "${_whisper_bin}/${lib}")
+  endforeach()
+  add_library(kelvo_whisper INTERFACE)
+  target_include_directories(kelvo_whisper SYSTEM INTERFACE "${WHISPER_SOURCE_DIR}/include" "${WHISPER_SOURCE_DIR}/ggml/include")
+  target_link_libraries(kelvo_whisper INTERFACE ${_whisper_libs} Threads::Threads m ${CMAKE_DL_LIBS})
+  return()
+endif()
+
 # Unpack and patch once per build folder; a changed patch unpacks afresh.
 set(_unpacked "${CMAKE_BINARY_DIR}/_deps/whisper")
 set(WHISPER_SOURCE_DIR "${_unpacked}/package/cpp/whisper.cpp")
-file(SHA256 "${_patch}" _patch_sum)
 set(_stamp "${_unpacked}/patched-${_patch_sum}")
 if(NOT EXISTS "${_stamp}")
   file(REMOVE_RECURSE "${_unpacked}")
@@ -72,7 +108,6 @@ if(NOT EXISTS "${_stamp}")
   endif()
   file(TOUCH "${_stamp}")
 endif()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_patch}")
 
 set(_whisper_bin "${CMAKE_BINARY_DIR}/_deps/whisper-build")
 set(_whisper_targets --target whisper)
@@ -85,11 +120,10 @@ if(NOT KELVO_SANITIZE)
   set(KELVO_WHISPER_CLI "${_whisper_bin}/bin/whisper-cli")
 endif()
 
-set(_whisper_libs
-  "${_whisper_bin}/src/libwhisper.a"
-  "${_whisper_bin}/ggml/src/libggml.a"
-  "${_whisper_bin}/ggml/src/libggml-cpu.a"
-  "${_whisper_bin}/ggml/src/libggml-base.a")
+set(_whisper_libs)
+foreach(lib ${_whisper_libs_in})
+  list(APPEND _whisper_libs "${_whisper_bin}/${lib}")
+endforeach()
 
 ExternalProject_Add(whisper_cpp
   SOURCE_DIR "${WHISPER_SOURCE_DIR}"
