@@ -1,6 +1,6 @@
-#include "insertion/log_text.h"
+#include "platform/text/log_text.h"
 
-namespace kelvo::insertion {
+namespace kelvo::text {
 
 std::string for_log(std::string_view text, std::size_t max_bytes) {
     std::string out;
@@ -15,4 +15,4 @@ std::string for_log(std::string_view text, std::size_t max_bytes) {
     return out.substr(0, cut) + "…";
 }
 
-}  // namespace kelvo::insertion
+}  // namespace kelvo::text

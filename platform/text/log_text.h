@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-namespace kelvo::insertion {
+namespace kelvo::text {
 
 // Control characters become '?', so a name can never start a forged line; very long names are cut.
 std::string for_log(std::string_view text, std::size_t max_bytes = 200);
 
-}  // namespace kelvo::insertion
+}  // namespace kelvo::text
