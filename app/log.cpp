@@ -10,6 +10,8 @@
 
 namespace kelvo::log {
 
+Limits limits() { return {.page_message_bytes = 4000, .name_bytes = 200}; }
+
 bool open_process_log(const std::string& path, long long size_limit, uid_t owner) {
     // The log usually sits in a folder every user may write to, where its name may have been
     // laid by someone else: a link to one of our files, a second name for one, a file they

@@ -9,6 +9,7 @@
 #include "app/bridge/handlers.h"
 #include "app/bridge/json_depth.h"
 #include "app/bridge/worker_pool.h"
+#include "platform/text/log_text.h"
 
 namespace kelvo::bridge {
 namespace {
@@ -35,14 +36,8 @@ std::shared_ptr<const Registered> find_handler(std::string_view name) {
     return it == r.handlers.end() ? nullptr : it->second;
 }
 
-// A name from outside, made safe to quote in an error text.
-std::string quoted_name(std::string_view name) {
-    constexpr size_t limit = 64;
-    std::string out;
-    for (char c : name.substr(0, limit)) out.push_back(static_cast<unsigned char>(c) < 0x20 ? '?' : c);
-    if (name.size() > limit) out += "...";
-    return out;
-}
+// A name from outside is quoted in an error text at most this long.
+constexpr std::size_t quoted_name_bytes = 64;
 
 Answer run_caught(const Registered& reg, const CallContext& ctx, std::string_view name, const nlohmann::json& args) {
     try {
@@ -77,7 +72,7 @@ void clear_handlers_for_tests() {
 
 void invoke(const CallContext& ctx, std::string_view name, const nlohmann::json& args, Reply reply) {
     const CommandSpec* spec = find_command(name);
-    if (!spec) return reply(fail("unknown_command: there is no command " + quoted_name(name)));
+    if (!spec) return reply(fail("unknown_command: there is no command " + text::for_log(name, quoted_name_bytes)));
     if (auto problem = check_args(*spec, args)) return reply(fail(*problem));
     auto reg = find_handler(spec->name);
     if (!reg) return reply(fail("not_available: " + std::string(spec->name) + " is not built yet"));

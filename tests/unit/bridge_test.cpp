@@ -239,14 +239,30 @@ TEST(Bridge, ABodyThatThrowsAnswersAnErrorAndNothingEnds) {
 TEST(Bridge, DebugLogWritesOneUiLine) {
     bridge::clear_handlers_for_tests();
     commands::install();
+    const std::pair<std::string, std::string> cases[] = {
+        {"page started in window pill", "[ui] page started in window pill\n"},
+        // Nothing from the page may start a line of its own or drive the terminal that shows the log.
+        {"two\nlines\r[ui] forged", "[ui] two?lines?[ui] forged\n"},
+        {"tab\tbell\aescape\x1b[2Jdel\x7f", "[ui] tab?bell?escape?[2Jdel?\n"},
+        {"next line\xC2\x85" "csi\xC2\x9B" "2J", "[ui] next line?csi?2J\n"},
+        {"line\xE2\x80\xA8paragraph\xE2\x80\xA9" "end", "[ui] line?paragraph?end\n"},
+        {"raw\x9b" "2J byte", "[ui] raw?2J byte\n"},
+        {"caf\xC3\xA9 \xF0\x9F\x91\x8B", "[ui] caf\xC3\xA9 \xF0\x9F\x91\x8B\n"},
+    };
+    for (const auto& [message, line] : cases) {
+        ::testing::internal::CaptureStdout();
+        Answer a = test::call("debug_log", {{"message", message}});
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), line);
+        EXPECT_TRUE(a.ok);
+        EXPECT_TRUE(a.value.is_null());
+    }
+    // A huge message is cut, and the cut is marked.
     ::testing::internal::CaptureStdout();
-    Answer a = test::call("debug_log", {{"message", "page started in window pill"}});
-    Answer b = test::call("debug_log", {{"message", "two\nlines"}});
-    auto out = ::testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(a.ok);
-    EXPECT_TRUE(a.value.is_null());
-    EXPECT_TRUE(b.ok);
-    EXPECT_EQ(out, "[ui] page started in window pill\n[ui] two lines\n");
+    EXPECT_TRUE(test::call("debug_log", {{"message", std::string(1'000'000, 'm')}}).ok);
+    const auto out = ::testing::internal::GetCapturedStdout();
+    EXPECT_LT(out.size(), 10'000u);
+    EXPECT_EQ(out.rfind("[ui] mmm", 0), 0u);
+    EXPECT_TRUE(out.ends_with("m\xE2\x80\xA6\n")) << out.substr(out.size() - 20);
     bridge::clear_handlers_for_tests();
 }
 
