@@ -168,6 +168,35 @@ TEST_F(BrowserTransportTest, EventsReachOnlyTheirWindow) {
     pill_tab.thread.join();
 }
 
+// The sim control endpoint takes its requests through the same checks as the calls.
+TEST(BrowserTransportSim, RequestsAreCheckedLikeCalls) {
+    bridge::BrowserTransport transport;
+    std::atomic<int> reached{0};
+    ASSERT_FALSE(transport
+                     .start(0, [&](const json&) {
+                         ++reached;
+                         return bridge::ok("done");
+                     })
+                     .has_value());
+    httplib::Client client("127.0.0.1", transport.port());
+    const httplib::Headers auth{{"Authorization", "Bearer " + transport.token()}};
+    const std::string deep = R"({"op":"emit","name":"x","payload":)" + std::string(300, '[') + std::string(300, ']') + "}";
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"op":"windows"})", R"({"ok":"done"})"},
+        {deep, R"({"err":"bad_request: the request nests deeper than 256 levels"})"},
+        {"not json", R"({"err":"bad_request: the request is not valid JSON"})"},
+        {"[1]", R"({"err":"bad_request: the request must be a JSON object"})"},
+    };
+    for (const auto& [body, answer] : cases) {
+        auto res = client.Post("/sim", auth, body, "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->body, answer) << body.substr(0, 40);
+    }
+    EXPECT_EQ(reached.load(), 1);
+    transport.stop();
+}
+
 TEST_F(BrowserTransportTest, UnknownStreamLabelIsRefused) {
     auto res = client->Get("/events?label=other", auth());
     ASSERT_TRUE(res);
