@@ -12,6 +12,26 @@ namespace kelvo::platform {
 
 enum class Theme { light, dark };
 
+// How a window is created (sizes in logical points).
+struct WindowConfig {
+    std::string_view label;
+    std::string_view title;
+    int width, height;
+    int min_width, min_height;
+    bool centred;
+    bool resizable;
+    bool visible_at_launch;
+    bool focus_at_creation;
+    bool decorations;
+    bool transparent;
+    bool shadow;
+    bool always_on_top;
+    bool all_workspaces;
+    bool skip_taskbar;
+    bool first_click_reaches_page;
+    std::string_view background;  // "#RRGGBB", or "" for none
+};
+
 // What a shell that shows the page in web views needs from its caller, as a web-view
 // library would: the page's files, and someone to answer the messages the page posts.
 
