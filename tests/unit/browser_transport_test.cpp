@@ -241,6 +241,7 @@ TEST_F(BrowserTransportTest, MalformedCallsAllGetAnAnswer) {
     client->set_read_timeout(120);  // the largest calls are slow under the sanitizers
 
     int answered = 0;
+    std::string first_failure;  // the first call left without a well-formed answer
     constexpr int total = 3000;
     for (int i = 0; i < total; ++i) {
         std::string body;
@@ -264,14 +265,17 @@ TEST_F(BrowserTransportTest, MalformedCallsAllGetAnAnswer) {
             default: body = json{{"cmd", values[pick(10)]}, {"args", values[pick(10)]}}.dump(); break;
         }
         auto res = invoke(body, auth());
-        ASSERT_TRUE(res) << "no answer for call " << i;
-        ASSERT_EQ(res->status, 200);
-        auto answer = json::parse(res->body, nullptr, false);
-        ASSERT_TRUE(answer.is_object() && (answer.contains("ok") || answer.contains("err"))) << res->body;
-        ++answered;
+        const auto answer = res ? json::parse(res->body, nullptr, false) : json();
+        if (res && res->status == 200 && answer.is_object() && answer.size() == 1 &&
+            (answer.contains("ok") || (answer.contains("err") && answer["err"].is_string()))) {
+            ++answered;
+        } else if (first_failure.empty()) {
+            first_failure = "call " + std::to_string(i) + " (" + body.substr(0, 60) + "): " +
+                            (res ? std::to_string(res->status) + " " + res->body.substr(0, 200) : "no answer");
+        }
     }
     quiet.reset();
-    EXPECT_EQ(answered, total);
+    EXPECT_EQ(answered, total) << first_failure;
     auto alive = invoke(R"({"cmd":"debug_log","args":{"message":"still here"}})", auth());
     ASSERT_TRUE(alive);
     EXPECT_EQ(alive->body, R"({"ok":null})");
