@@ -18,24 +18,7 @@ inline constexpr long long log_size_limit = 5'000'000;
 inline constexpr std::string_view dark_background = "#121211";
 inline constexpr std::string_view light_background = "#FDFBE9";
 
-struct WindowConfig {
-    std::string_view label;
-    std::string_view title;
-    int width, height;
-    int min_width, min_height;
-    bool centred;
-    bool resizable;
-    bool visible_at_launch;
-    bool focus_at_creation;
-    bool decorations;
-    bool transparent;
-    bool shadow;
-    bool always_on_top;
-    bool all_workspaces;
-    bool skip_taskbar;
-    bool first_click_reaches_page;
-    std::string_view background;  // "" = none
-};
+using WindowConfig = platform::WindowConfig;
 
 inline constexpr std::array<WindowConfig, 2> windows{{
     {"main", "Kelvo Flow", 1140, 800, 640, 500,

@@ -10,14 +10,21 @@
 
 namespace kelvo::log {
 
-bool open_process_log(const std::string& path, long long size_limit) {
-    struct stat st {};
-    const bool too_large = ::stat(path.c_str(), &st) == 0 && st.st_size > size_limit;
+Limits limits() { return {.page_message_bytes = 4000, .name_bytes = 200}; }
+
+bool open_process_log(const std::string& path, long long size_limit, uid_t owner) {
+    // The log usually sits in a folder every user may write to, where its name may have been
+    // laid by someone else: a link to one of our files, a second name for one, a file they
+    // own and can read, or a pipe that would block the open. Such a file is left alone.
     // O_APPEND also when emptying, so a second process writing the same log never overwrites us.
-    int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (too_large ? O_TRUNC : 0);
-    int fd = ::open(path.c_str(), flags, 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (fd < 0) return false;
-    bool ok = ::dup2(fd, STDOUT_FILENO) >= 0 && ::dup2(fd, STDERR_FILENO) >= 0;
+    struct stat st {};
+    const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == owner && st.st_nlink == 1;
+    const int flags = ours ? ::fcntl(fd, F_GETFL) : -1;
+    bool ok = ours && flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    if (ok && st.st_size > size_limit) ok = ::ftruncate(fd, 0) == 0;
+    ok = ok && ::dup2(fd, STDOUT_FILENO) >= 0 && ::dup2(fd, STDERR_FILENO) >= 0;
     ::close(fd);
     return ok;
 }

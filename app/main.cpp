@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include "app/bridge/browser_transport.h"
+#include "app/bridge/window_transport.h"
 #include "app/commands.h"
 #include "app/config.h"
 #include "app/data_dir.h"
 #include "app/handle.h"
 #include "app/log.h"
 #include "app/options.h"
+#include "app/page_assets.h"
 #include "app/setup.h"
 #include "app/sim_control.h"
 #include "cloud/account/session.h"
@@ -77,6 +79,26 @@ std::string serve_page(Backend& b, const Options& o, int console_fd) {
     return {};
 }
 
+#ifdef KELVO_WITH_GTK
+// The desktop windows: the shell gets the page's files and its messages' handler from us.
+platform::GtkShellOptions desktop_shell_options() {
+    platform::GtkShellOptions options;
+    options.windows.assign(config::windows.begin(), config::windows.end());
+    options.data_dir = data_dir::ensure();
+    options.application_name = std::string(config::product_name);
+    options.page_files = [](std::string_view path) -> std::optional<platform::PageFile> {
+        const page::Asset* asset = page::find_asset(path);
+        if (!asset) return std::nullopt;
+        return platform::PageFile{asset->mime, asset->bytes};
+    };
+    options.page_entry = std::string(config::page_entry);
+    if (config::page_from_dev_server) options.dev_server = "http://localhost:" + std::to_string(config::dev_server_port);
+    options.on_message = bridge::on_window_message;
+    options.log = [](const std::string& line) { log::line(line); };
+    return options;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,7 +151,7 @@ int main(int argc, char** argv) {
     const char* display = std::getenv("DISPLAY");
     if (!o.sim && !o.serve && display && *display) {
         std::string gtk_error;
-        if (auto gtk = platform::GtkShell::create(data_dir::ensure(), gtk_error)) b.shell = std::move(gtk);
+        if (auto gtk = platform::GtkShell::create(desktop_shell_options(), gtk_error)) b.shell = std::move(gtk);
         else log::line("[ui] cannot open windows (" + gtk_error + "): showing the page in a browser instead");
     }
 #endif

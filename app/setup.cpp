@@ -2,8 +2,10 @@
 
 #include "app/config.h"
 #include "app/handle.h"
+#include "app/log.h"
 #include "dictation/session.h"
 #include "dictation/whisper_engine.h"
+#include "platform/text/log_text.h"
 #include "system/commands.h"
 
 namespace kelvo::setup {
@@ -41,19 +43,39 @@ void on_theme_changed(const std::string& label, platform::Theme theme) {
 }
 
 void run() {
-    apply_main_window_colour();
-    start_speech_model_prewarm();
-    start_english_recogniser_lookup();
-    install_notification_bridge();
-    read_saved_bar_position();
-    make_voice_bar_panel();
-    free_fn_key_for_dictation();
-    start_updater_task();
-    write_permission_report();
-    start_system_watch_and_watchdog();
-    create_menu_bar_item();
-    add_dock_menu();
-    start_bar_tracker_and_fn_poller();
+    // In this order; a step that fails is logged and the next one still runs.
+    static constexpr Step steps[] = {
+        {"main window colour", apply_main_window_colour},
+        {"speech model pre-warm", start_speech_model_prewarm},
+        {"English recogniser look-up", start_english_recogniser_lookup},
+        {"notification bridge", install_notification_bridge},
+        {"saved bar position", read_saved_bar_position},
+        {"Voice Bar panel", make_voice_bar_panel},
+        {"fn key for dictation", free_fn_key_for_dictation},
+        {"updater task", start_updater_task},
+        {"permission report", write_permission_report},
+        {"system watch and watchdog", start_system_watch_and_watchdog},
+        {"menu-bar item", create_menu_bar_item},
+        {"dock menu", add_dock_menu},
+        {"bar tracker and fn poller", start_bar_tracker_and_fn_poller},
+    };
+    run_steps(steps);
+}
+
+void run_steps(std::span<const Step> steps) {
+    for (const Step& step : steps) {
+        std::string failure;
+        try {
+            step.run();
+            continue;
+        } catch (const std::exception& e) {
+            failure = e.what();
+        } catch (...) {
+            failure = "unknown exception";
+        }
+        log::line("[core] setup: " + std::string(step.name) +
+                  " failed: " + text::for_log(failure, log::limits().name_bytes));
+    }
 }
 
 }  // namespace kelvo::setup

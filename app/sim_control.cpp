@@ -4,6 +4,7 @@
 #include "dictation/audio_setup.h"
 #include "dictation/sim_microphone_control.h"
 #include "platform/sim/sim_desktop_control.h"
+#include "platform/text/log_text.h"
 
 namespace kelvo::sim_control {
 namespace {
@@ -11,6 +12,9 @@ namespace {
 using nlohmann::json;
 using bridge::fail;
 using bridge::ok;
+
+// An unknown op is quoted in the error at most this long.
+constexpr std::size_t quoted_op_bytes = 64;
 
 json window_json(const platform::WindowState& w) {
     return {{"label", w.label}, {"title", w.title},   {"visible", w.visible},
@@ -91,7 +95,7 @@ bridge::Answer handle(const Facilities& sim, const json& request) {
     if (sim.desktop)
         if (auto reply = platform::sim_desktop_op(*sim.desktop, *op, request))
             return reply->ok ? ok(reply->value) : fail(reply->error);
-    return fail("bad_request: unknown op " + op->substr(0, 64));
+    return fail("bad_request: unknown op " + text::for_log(*op, quoted_op_bytes));
 }
 
 }  // namespace kelvo::sim_control

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/log.h"
+#include "platform/text/log_text.h"
 
 namespace kelvo::threads {
 namespace {
@@ -33,7 +34,7 @@ void run_caught(const std::string& name, const std::function<void()>& body) {
     try {
         body();
     } catch (const std::exception& e) {
-        log::line("[core] thread " + name + " failed: " + e.what());
+        log::line("[core] thread " + name + " failed: " + text::for_log(e.what(), log::limits().name_bytes));
     } catch (...) {
         log::line("[core] thread " + name + " failed");
     }

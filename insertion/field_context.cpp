@@ -3,7 +3,11 @@
 #include <algorithm>
 
 #include "insertion/identity.h"
-#include "insertion/utf16.h"
+#include "platform/text/utf16.h"
+
+using kelvo::text::first_scalars;
+using kelvo::text::utf16_to_utf8;
+using kelvo::text::utf8_to_utf16;
 
 namespace kelvo::insertion {
 namespace {

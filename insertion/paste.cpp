@@ -4,9 +4,12 @@
 
 #include "app/log.h"
 #include "insertion/identity.h"
-#include "insertion/log_text.h"
-#include "insertion/utf16.h"
+#include "platform/text/log_text.h"
+#include "platform/text/utf16.h"
 #include "system/system_status.h"
+
+using kelvo::text::count_scalars;
+using kelvo::text::for_log;
 
 namespace kelvo::insertion {
 namespace {

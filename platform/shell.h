@@ -4,10 +4,51 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace kelvo::platform {
 
 enum class Theme { light, dark };
+
+// How a window is created (sizes in logical points).
+struct WindowConfig {
+    std::string_view label;
+    std::string_view title;
+    int width, height;
+    int min_width, min_height;
+    bool centred;
+    bool resizable;
+    bool visible_at_launch;
+    bool focus_at_creation;
+    bool decorations;
+    bool transparent;
+    bool shadow;
+    bool always_on_top;
+    bool all_workspaces;
+    bool skip_taskbar;
+    bool first_click_reaches_page;
+    std::string_view background;  // "#RRGGBB", or "" for none
+};
+
+// What a shell that shows the page in web views needs from its caller, as a web-view
+// library would: the page's files, and someone to answer the messages the page posts.
+
+// One file of the page; its bytes stay valid for the life of the process.
+struct PageFile {
+    std::string_view mime;
+    std::string_view bytes;
+};
+// The file at `path` ("index.html", "assets/a.js"), or nothing.
+using PageFiles = std::function<std::optional<PageFile>(std::string_view path)>;
+
+// Sends the answer to one call back into the page that posted it: `call_id` is the
+// number the page gave the call, `reply_json` the answer ({"ok": ...} or {"err": ...}).
+// Callable from any thread; only the first answer to a message is delivered.
+using PageReply = std::function<void(const nlohmann::json& call_id, const std::string& reply_json)>;
+// A message the page in window `label` posted; called on the main thread.
+using PageMessages = std::function<void(const std::string& label, std::string_view message, PageReply reply)>;
 
 struct WindowState {
     std::string label;

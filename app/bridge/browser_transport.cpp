@@ -6,6 +6,7 @@
 #include <httplib.h>
 #include <sodium.h>
 
+#include "app/bridge/call_message.h"
 #include "app/config.h"
 #include "app/page_assets.h"
 
@@ -170,12 +171,13 @@ void BrowserTransport::install_routes() {
 
     if (sim_control_) {
         s.Post("/sim", [this](const httplib::Request& req, httplib::Response& res) {
-            auto request = nlohmann::json::parse(req.body, nullptr, false);
-            if (request.is_discarded() || !request.is_object()) {
-                send_json(res, 200, answer_json(fail("bad_request: the request must be a JSON object")));
+            // The same reader as the calls: size and nesting are checked before anything parses it.
+            ParsedObject request = parse_object(req.body, "request");
+            if (!request.error.empty()) {
+                send_json(res, 200, answer_json(fail(request.error)));
                 return;
             }
-            send_json(res, 200, answer_json(sim_control_(request)));
+            send_json(res, 200, answer_json(sim_control_(request.value)));
         });
     }
 

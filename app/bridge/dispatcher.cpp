@@ -1,14 +1,16 @@
 #include "app/bridge/dispatcher.h"
 
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
 
+#include "app/bridge/call_message.h"
 #include "app/bridge/command_table.h"
 #include "app/bridge/handlers.h"
-#include "app/bridge/json_depth.h"
 #include "app/bridge/worker_pool.h"
+#include "platform/text/log_text.h"
 
 namespace kelvo::bridge {
 namespace {
@@ -35,12 +37,22 @@ std::shared_ptr<const Registered> find_handler(std::string_view name) {
     return it == r.handlers.end() ? nullptr : it->second;
 }
 
-// A name from outside, made safe to quote in an error text.
-std::string quoted_name(std::string_view name) {
-    constexpr size_t limit = 64;
-    std::string out;
-    for (char c : name.substr(0, limit)) out.push_back(static_cast<unsigned char>(c) < 0x20 ? '?' : c);
-    if (name.size() > limit) out += "...";
+// A name from outside is quoted in an error text at most this long.
+constexpr std::size_t quoted_name_bytes = 64;
+
+// A body sees the arguments as one object in which an optional argument sent as null is
+// absent, as if the page had left it out. Nothing when the arguments are fine as sent.
+std::optional<nlohmann::json> tidy_args(const CommandSpec& spec, const nlohmann::json& args) {
+    if (!args.is_object()) return nlohmann::json::object();  // absent: check_args let only null through
+    std::optional<nlohmann::json> out;
+    for (const auto& arg : spec.args) {
+        if (!arg.optional) continue;
+        const std::string key(arg.key);
+        auto it = args.find(key);
+        if (it == args.end() || !it->is_null()) continue;
+        if (!out) out = args;
+        out->erase(key);
+    }
     return out;
 }
 
@@ -75,12 +87,14 @@ void clear_handlers_for_tests() {
     r.handlers.clear();
 }
 
-void invoke(const CallContext& ctx, std::string_view name, const nlohmann::json& args, Reply reply) {
+void invoke(const CallContext& ctx, std::string_view name, const nlohmann::json& sent, Reply reply) {
     const CommandSpec* spec = find_command(name);
-    if (!spec) return reply(fail("unknown_command: there is no command " + quoted_name(name)));
-    if (auto problem = check_args(*spec, args)) return reply(fail(*problem));
+    if (!spec) return reply(fail("unknown_command: there is no command " + text::for_log(name, quoted_name_bytes)));
+    if (auto problem = check_args(*spec, sent)) return reply(fail(*problem));
     auto reg = find_handler(spec->name);
     if (!reg) return reply(fail("not_available: " + std::string(spec->name) + " is not built yet"));
+    std::optional<nlohmann::json> tidied = tidy_args(*spec, sent);
+    const nlohmann::json& args = tidied ? *tidied : sent;
     if (reg->mode == RunMode::at_once) return reply(run_caught(*reg, ctx, spec->name, args));
     workers::run_blocking([reg, ctx, name = spec->name, args, reply = std::move(reply)] {
         reply(run_caught(*reg, ctx, name, args));
@@ -88,17 +102,9 @@ void invoke(const CallContext& ctx, std::string_view name, const nlohmann::json&
 }
 
 void invoke_message(const CallContext& ctx, std::string_view message, Reply reply) {
-    constexpr int max_nesting = 256;
-    if (!json_depth_within(message, max_nesting))
-        return reply(fail("bad_request: the call nests deeper than " + std::to_string(max_nesting) + " levels"));
-    auto call = nlohmann::json::parse(message, nullptr, /*allow_exceptions=*/false);
-    if (call.is_discarded()) return reply(fail("bad_request: the call is not valid JSON"));
-    if (!call.is_object()) return reply(fail("bad_request: the call must be a JSON object"));
-    auto cmd = call.find("cmd");
-    if (cmd == call.end() || !cmd->is_string()) return reply(fail("bad_request: the call has no command name"));
-    auto args = call.find("args");
-    invoke(ctx, cmd->get_ref<const std::string&>(), args == call.end() ? nlohmann::json(nullptr) : *args,
-           std::move(reply));
+    CallMessage call = parse_call(message);
+    if (!call.error.empty()) return reply(fail(call.error));
+    invoke(ctx, call.cmd, call.args, std::move(reply));
 }
 
 std::string answer_json(const Answer& answer) {

@@ -2,8 +2,8 @@
 
 #include <atspi/atspi.h>
 
-#include "insertion/utf16.h"
 #include "platform/linux/atspi_roles.h"
+#include "platform/text/utf16.h"
 
 namespace kelvo::platform {
 namespace {
@@ -112,7 +112,7 @@ public:
         auto value = text_locked(text);
         g_object_unref(text);
         if (!value) return std::nullopt;
-        return insertion::utf8_to_utf16(*value);
+        return text::utf8_to_utf16(*value);
     }
 
 private:

@@ -1,6 +1,6 @@
 #include "platform/sim/sim_desktop_control.h"
 
-#include "insertion/utf16.h"
+#include "platform/text/utf16.h"
 
 namespace kelvo::platform {
 namespace {
@@ -57,7 +57,7 @@ SimDesktopReply focused_element(SimDesktop& d, const json& r) {
     e.placeholder = opt_string(r, "placeholder");
     e.description = opt_string(r, "description");
     e.title = opt_string(r, "title");
-    if (auto v = opt_string(r, "value")) e.value = insertion::utf8_to_utf16(*v);
+    if (auto v = opt_string(r, "value")) e.value = text::utf8_to_utf16(*v);
     if (auto range = r.find("range"); range != r.end() && !range->is_null()) {
         if (!range->is_array() || range->size() != 2 || !(*range)[0].is_number_integer() ||
             !(*range)[1].is_number_integer())

@@ -67,7 +67,7 @@ wait_for() {
     done
 }
 
-for tool in Xvfb openbox xdotool xwininfo xprop import identify setsid; do
+for tool in Xvfb openbox xdotool xwininfo xprop import identify convert setsid; do
     command -v "$tool" >/dev/null || fail "$tool is missing"
 done
 [ -x "$bin" ] || fail "no program at $bin (build it, or set KELVO_FLOW_BIN)"
@@ -131,6 +131,23 @@ wait_for 10 page_painted || fail "the main window shows no drawn page"
 
 mkdir -p "$out_dir"
 import -window root "$out_dir/desktop.png" || fail "could not take the screenshot"
+# The saved screenshot shows the whole screen, and where the main window is, the drawn
+# page on its light background.
+[ "$(identify -format '%wx%h' "$out_dir/desktop.png" 2>/dev/null)" = 1600x1000 ] ||
+    fail "the screenshot is not of the whole 1600x1000 screen"
+geometry=$(xwininfo -id "$viewable_main" | awk '
+    /Absolute upper-left X:/ {x = $4} /Absolute upper-left Y:/ {y = $4}
+    /^ *Width:/ {w = $2} /^ *Height:/ {h = $2}
+    END {printf "%dx%d+%d+%d", w, h, x, y}')
+convert "$out_dir/desktop.png" -crop "$geometry" +repage "$tmp/main-in-shot.png" ||
+    fail "could not cut the main window ($geometry) out of the screenshot"
+shot_colours=$(identify -format '%k' "$tmp/main-in-shot.png" 2>/dev/null)
+[ "${shot_colours:-0}" -ge 16 ] || fail "the main window in the screenshot shows no drawn page ($shot_colours colours)"
+commonest=$(convert "$tmp/main-in-shot.png" -format %c histogram:info:- | sort -rn | head -n 1)
+case "$commonest" in
+    *"#FDFBE9"*) ;;
+    *) fail "the main window in the screenshot is mostly not the page's background #FDFBE9: $commonest" ;;
+esac
 
 # --- Closing the main window hides it; the program stays -------------------
 # Openbox turns Alt+F4 into WM_DELETE_WINDOW for the active window.
@@ -141,6 +158,6 @@ kill -0 "$program" 2>/dev/null || fail "the program ended when its main window w
 # Hidden, not destroyed: the window is still there to be shown again.
 xwininfo -id "$viewable_main" >/dev/null 2>&1 || fail "the main window was destroyed instead of hidden"
 
-echo "ok: main window mapped, Voice Bar hidden, page started and painted, close hides main"
+echo "ok: main window mapped, Voice Bar hidden, page started and painted (also in the screenshot), close hides main"
 echo "screenshot: $out_dir/desktop.png"
 verdict pass

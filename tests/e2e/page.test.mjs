@@ -1,6 +1,6 @@
 // The page in both windows against the real application in browser mode.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, statSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { startApp } from './app.mjs';
@@ -18,6 +18,39 @@ function invokeInPage(page, cmd, args) {
   );
 }
 
+// What a screenshot shows, decoded by the browser itself in a tab of its own: its size,
+// its most common colour, how many colours it has, and how many pixels are fully
+// transparent or fully opaque.
+async function describePng(context, png) {
+  const tab = await context.newPage();
+  try {
+    return await tab.evaluate(async (base64) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${base64}`;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const g = canvas.getContext('2d');
+      g.drawImage(image, 0, 0);
+      const data = g.getImageData(0, 0, image.width, image.height).data;
+      const counts = new Map();
+      let transparent = 0;
+      let opaque = 0;
+      for (let i = 0; i < data.length; i += 4) {
+        const key = `rgba(${data[i]}, ${data[i + 1]}, ${data[i + 2]}, ${data[i + 3]})`;
+        counts.set(key, (counts.get(key) ?? 0) + 1);
+        if (data[i + 3] === 0) transparent += 1;
+        if (data[i + 3] === 255) opaque += 1;
+      }
+      const [common] = [...counts.entries()].sort((a, b) => b[1] - a[1])[0];
+      return { width: image.width, height: image.height, common, colours: counts.size, transparent, opaque };
+    }, png.toString('base64'));
+  } finally {
+    await tab.close();
+  }
+}
+
 function logLines(app) {
   try {
     return readFileSync(app.logFile, 'utf8').split('\n');
@@ -29,6 +62,7 @@ function logLines(app) {
 describe('the page in the main and pill windows', { timeout: 120000 }, () => {
   let app;
   let browser;
+  let context;
   let main;
   let pill;
 
@@ -37,8 +71,9 @@ describe('the page in the main and pill windows', { timeout: 120000 }, () => {
     app = await startApp();
     const opened = await openBrowser();
     browser = opened.browser;
-    main = await opened.context.newPage();
-    pill = await opened.context.newPage();
+    context = opened.context;
+    main = await context.newPage();
+    pill = await context.newPage();
     // Each tab gets the size of the window it stands for.
     const windows = await app.sim({ op: 'windows' });
     for (const [label, page] of [['main', main], ['pill', pill]]) {
@@ -109,17 +144,25 @@ describe('the page in the main and pill windows', { timeout: 120000 }, () => {
     for (const [scheme, colour] of [['light', 'rgb(253, 251, 233)'], ['dark', 'rgb(18, 18, 17)']]) {
       await main.emulateMedia({ colorScheme: scheme });
       assert.equal(await backgroundOf(main), colour, `${scheme} background`);
-      await main.screenshot({ path: `${OUT_DIR}main-${scheme}.png` });
+      const shot = await describePng(context, await main.screenshot({ path: `${OUT_DIR}main-${scheme}.png` }));
+      // The whole window, mostly its background, with the page drawn on it.
+      assert.deepEqual([shot.width, shot.height], [1140, 800], `main-${scheme}.png size`);
+      assert.equal(shot.common, colour.replace('rgb(', 'rgba(').replace(')', ', 255)'), `main-${scheme}.png background`);
+      assert.ok(shot.colours >= 16, `main-${scheme}.png shows a drawn page (${shot.colours} colours)`);
     }
     assert.equal(await main.locator('h1').innerText(), 'Kelvo Flow');
 
     assert.equal(await backgroundOf(pill), 'rgba(0, 0, 0, 0)');
     assert.equal(await pill.getByRole('status', { name: 'Voice Bar' }).count(), 1);
-    await pill.screenshot({ path: `${OUT_DIR}pill.png`, omitBackground: true });
-
-    for (const name of ['main-light.png', 'main-dark.png', 'pill.png']) {
-      assert.ok(statSync(`${OUT_DIR}${name}`).size > 0, name);
-    }
+    const pillShot = await describePng(
+      context,
+      await pill.screenshot({ path: `${OUT_DIR}pill.png`, omitBackground: true }),
+    );
+    // A capsule on a see-through window: mostly transparent, with an opaque part drawn.
+    assert.deepEqual([pillShot.width, pillShot.height], [308, 270], 'pill.png size');
+    assert.equal(pillShot.common, 'rgba(0, 0, 0, 0)', 'pill.png is transparent around the capsule');
+    assert.ok(pillShot.opaque >= 1000, `pill.png shows the capsule (${pillShot.opaque} opaque pixels)`);
+    assert.ok(pillShot.colours >= 16, `pill.png shows a drawn capsule (${pillShot.colours} colours)`);
   });
 
   // Last: a reload replaces the pill's event stream.

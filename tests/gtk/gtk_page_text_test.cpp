@@ -1,69 +1,33 @@
-// The text the desktop shell exchanges with the page: what it accepts from
-// the page, and the scripts it pastes back into it.
+// The text the desktop shell exchanges with the page: the scripts it pastes
+// into it, the addresses it serves and the ones it lets a view show.
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/gtk_shell.h"
+#include "platform/linux/gtk_page_text.h"
 
 namespace {
 
 using namespace kelvo::platform::gtk_page_text;
 using nlohmann::json;
 
-struct CallCase {
-    const char* message;
-    std::optional<json> id;  // expected id (null: none)
-    const char* error;       // expected error ("" when the call is usable)
-    const char* cmd;
-    json args;
-};
-
-TEST(GtkPageText, ParsesPageCallsAndNamesWhatIsWrong) {
-    const CallCase cases[] = {
-        {R"({"id": 7, "cmd": "debug_log", "args": {"message": "hi"}})", json(7), "", "debug_log",
-         json{{"message", "hi"}}},
-        {R"({"id": 8, "cmd": "get_settings"})", json(8), "", "get_settings", json::object()},
-        {R"({"id": 9, "cmd": "get_settings", "args": null})", json(9), "", "get_settings", json::object()},
-        {R"({"id": 1.5, "cmd": "x"})", json(1.5), "", "x", json::object()},
-        // Bad, but answerable: the id is there.
-        {R"({"id": 3})", json(3), "bad_request: cmd must be a non-empty string", "", json::object()},
-        {R"({"id": 3, "cmd": ""})", json(3), "bad_request: cmd must be a non-empty string", "", json::object()},
-        {R"({"id": 3, "cmd": 12})", json(3), "bad_request: cmd must be a non-empty string", "", json::object()},
-        {R"({"id": 4, "cmd": "x", "args": [1]})", json(4), "bad_request: args must be an object", "x",
-         json::object()},
-        {R"({"id": 4, "cmd": "x", "args": "a"})", json(4), "bad_request: args must be an object", "x",
-         json::object()},
-        // Not answerable: dropped by the shell.
-        {R"({"cmd": "x"})", std::nullopt, "bad_request: id must be a number", "x", json::object()},
-        {R"({"id": "5", "cmd": "x"})", std::nullopt, "bad_request: id must be a number", "x", json::object()},
-        {R"({"id": 1e400, "cmd": "x"})", std::nullopt, "bad_request: message is not JSON", "", json::object()},
-        {R"([1, 2])", std::nullopt, "bad_request: message is not an object", "", json::object()},
-        {"garbage", std::nullopt, "bad_request: message is not JSON", "", json::object()},
-        {"", std::nullopt, "bad_request: message is not JSON", "", json::object()},
-        {R"({"id": 6, "cmd": "x")", std::nullopt, "bad_request: message is not JSON", "", json::object()},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
-        const PageCall call = parse_page_call(c.message);
-        EXPECT_EQ(call.id, c.id);
-        EXPECT_EQ(call.error, c.error);
-        EXPECT_EQ(call.cmd, c.cmd);
-        EXPECT_EQ(call.args, c.args);
-    }
-}
-
-TEST(GtkPageText, AnswerScriptCarriesIdAndReply) {
+TEST(GtkPageText, AnswerScriptCarriesIdAndReplyAndRefusesWhatIsNotJson) {
     EXPECT_EQ(answer_script(json(12), R"({"ok":true})"),
               R"(window.__kelvo_bridge && window.__kelvo_bridge.answer(12, {"ok":true});)");
+    EXPECT_EQ(answer_script(json(1.5), R"( {"err": "x"} )"),
+              R"(window.__kelvo_bridge && window.__kelvo_bridge.answer(1.5, {"err":"x"});)");
+    // The reply is pasted into the page as code: it must be JSON, and the id a number.
+    EXPECT_EQ(answer_script(json(1), R"({"ok":1}); alert(1); ({)"), std::nullopt);
+    EXPECT_EQ(answer_script(json("1); alert(1); ("), R"({"ok":1})"), std::nullopt);
 }
 
 TEST(GtkPageText, ScriptsEscapeLineAndParagraphSeparators) {
     const std::string separators = "a\xE2\x80\xA8" "b\xE2\x80\xA9" "c";
     const std::string reply = json{{"ok", separators}}.dump();
-    const std::string answer = answer_script(json(1), reply);
-    EXPECT_NE(answer.find(R"("a\u2028b\u2029c")"), std::string::npos) << answer;
+    const auto answer = answer_script(json(1), reply);
+    ASSERT_TRUE(answer);
+    EXPECT_NE(answer->find(R"("a\u2028b\u2029c")"), std::string::npos) << *answer;
 
     const auto event = event_script(separators, json{{"text", separators}}.dump());
     ASSERT_TRUE(event);
@@ -96,6 +60,17 @@ TEST(GtkPageText, MapsPageAddressesToAssetPaths) {
         {"kelvo://app/nul%00byte", std::nullopt},
     };
     for (const auto& [uri, expected] : cases) EXPECT_EQ(asset_path(uri), expected) << uri;
+}
+
+TEST(GtkPageText, ViewsLoadAndKeepToThePagesOwnOrigin) {
+    EXPECT_EQ(page_uri("", "index.html", "pill"), "kelvo://app/index.html?window=pill");
+    EXPECT_EQ(page_uri("http://localhost:1420", "index.html", "main"), "http://localhost:1420/?window=main");
+    for (const char* uri : {"kelvo://app/index.html?window=main", "kelvo://app", "kelvo://app/", "about:blank"})
+        EXPECT_TRUE(page_may_show("", uri)) << uri;
+    for (const char* uri : {"kelvo://apple/", "https://example.com/", "http://localhost:1420/", "file:///etc/passwd"})
+        EXPECT_FALSE(page_may_show("", uri)) << uri;
+    EXPECT_TRUE(page_may_show("http://localhost:1420", "http://localhost:1420/?window=main"));
+    EXPECT_FALSE(page_may_show("http://localhost:1420", "http://localhost:14200/"));
 }
 
 TEST(GtkPageText, RecognisesColoursAndDarkThemeNames) {

@@ -1,9 +1,13 @@
 // The desktop shell on a real X display: window state, the hand-off onto the
-// GTK main thread, closing, theme changes and the end of the loop.
+// GTK main thread, closing, theme changes, the end of the loop, and a page
+// talking to the core through the shell.
 // Needs a display: run under `xvfb-run -a dbus-run-session --`; skipped without one.
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -13,13 +17,38 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include "app/bridge/handlers.h"
+#include "app/bridge/window_transport.h"
+#include "app/config.h"
 #include "platform/linux/gtk_shell.h"
 
 namespace {
 
 using kelvo::platform::GtkShell;
 using kelvo::platform::Theme;
+
+using kelvo::platform::PageFile;
+using kelvo::platform::PageReply;
+using nlohmann::json;
+
+// A page of the test's own: it reports every answer and event it is given back
+// through the message handler, as {"report": ...}.
+constexpr std::string_view reporting_page = R"(<!doctype html><title>test page</title><script>
+const post = (message) => window.webkit.messageHandlers.kelvo.postMessage(message);
+window.__kelvo_bridge = {
+  answer: (id, reply) => post(JSON.stringify({report: 'answer', id, reply})),
+  event: (name, payload) => post(JSON.stringify({report: 'event', name, payload})),
+};
+if (new URLSearchParams(location.search).get('window') === 'main') {
+  post(JSON.stringify({id: 1, cmd: 'bar_hold', args: {}}));
+  post('{"id":2,"cmd":"bar_hold","args":{"deep":' + '['.repeat(300) + ']'.repeat(300) + '}}');
+  post(JSON.stringify({cmd: 'bar_hold'}));
+  post({id: 3, cmd: 'no_such_command'});
+  post(JSON.stringify({report: 'loaded'}));
+}
+</script>)";
 
 class GtkShellTest : public ::testing::Test {
 protected:
@@ -29,8 +58,29 @@ protected:
         char pattern[] = "/tmp/kelvo-gtk-shell-test.XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         data_dir_ = pattern;
+        kelvo::platform::GtkShellOptions options;
+        options.windows.assign(kelvo::config::windows.begin(), kelvo::config::windows.end());
+        options.data_dir = data_dir_;
+        options.application_name = "Kelvo Flow";
+        options.page_files = [](std::string_view path) -> std::optional<PageFile> {
+            if (path != "index.html") return std::nullopt;
+            return PageFile{"text/html", reporting_page};
+        };
+        options.on_message = [this](const std::string& label, std::string_view message, PageReply reply) {
+            const json m = json::parse(message, nullptr, false);
+            if (m.is_object() && m.contains("report")) {
+                std::lock_guard lock(reports_mutex_);
+                reports_.push_back({label, m});
+                return;
+            }
+            kelvo::bridge::on_window_message(label, message, reply);
+        };
+        options.log = [this](const std::string& line) {
+            std::lock_guard lock(reports_mutex_);
+            log_.push_back(line);
+        };
         std::string error;
-        shell_ = GtkShell::create(data_dir_, error);
+        shell_ = GtkShell::create(std::move(options), error);
         ASSERT_TRUE(shell_) << error;
     }
 
@@ -52,9 +102,66 @@ protected:
         return code;
     }
 
+    // Waits (on a worker, while the loop runs) until `ready` holds for the reports so far.
+    template <class Ready>
+    std::vector<std::pair<std::string, json>> wait_for_reports(Ready ready) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            {
+                std::lock_guard lock(reports_mutex_);
+                if (ready(reports_) || std::chrono::steady_clock::now() > deadline) return reports_;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
     std::string data_dir_;
     std::unique_ptr<GtkShell> shell_;
+    std::mutex reports_mutex_;
+    std::vector<std::pair<std::string, json>> reports_;  // (window, report) as the page sent them
+    std::vector<std::string> log_;
 };
+
+std::optional<json> reported(const std::vector<std::pair<std::string, json>>& reports, const json& what) {
+    for (const auto& [label, report] : reports) {
+        bool match = true;
+        for (const auto& [key, value] : what.items()) match = match && report.value(key, json()) == value;
+        if (match) return report;
+    }
+    return std::nullopt;
+}
+
+// The page's calls reach the core's bridge and its answers come back to the page,
+// numbered; the shell applies no rules of its own, so the bridge's checks hold here too.
+TEST_F(GtkShellTest, PageCallsAreAnsweredThroughTheCallersHandler) {
+    kelvo::bridge::clear_handlers_for_tests();
+    kelvo::bridge::register_handler("bar_hold", kelvo::bridge::RunMode::blocking,
+                                    [](const kelvo::bridge::CallContext& ctx, const json&) {
+                                        return kelvo::bridge::ok("held in " + ctx.window);
+                                    });
+    std::vector<std::pair<std::string, json>> reports;
+    run_from_worker([&] {
+        wait_for_reports([](const auto& r) { return reported(r, {{"report", "loaded"}}).has_value(); });
+        shell_->deliver_event("main", "probe", R"({"n":1})");
+        shell_->deliver_event("pill", "probe", R"({"n":2})");
+        reports = wait_for_reports([](const auto& r) {
+            return reported(r, {{"id", 1}}) && reported(r, {{"id", 2}}) && reported(r, {{"id", 3}}) &&
+                   reported(r, {{"name", "probe"}, {"payload", {{"n", 1}}}}) &&
+                   reported(r, {{"name", "probe"}, {"payload", {{"n", 2}}}});
+        });
+    });
+    auto answer = [&](int id) { return reported(reports, {{"report", "answer"}, {"id", id}}).value_or(json())["reply"]; };
+    EXPECT_EQ(answer(1), json({{"ok", "held in main"}}));
+    EXPECT_EQ(answer(2), json({{"err", "bad_request: the call nests deeper than 256 levels"}}));
+    EXPECT_EQ(answer(3), json({{"err", "unknown_command: there is no command no_such_command"}}));
+    // Each event reached only the window it was for.
+    std::vector<std::pair<std::string, json>> events;
+    for (const auto& [label, report] : reports)
+        if (report.value("report", "") == "event") events.emplace_back(label, report["payload"]);
+    std::sort(events.begin(), events.end());  // the two views answer independently
+    EXPECT_EQ(events, (std::vector<std::pair<std::string, json>>{{"main", {{"n", 1}}}, {"pill", {{"n", 2}}}}));
+    kelvo::bridge::clear_handlers_for_tests();
+}
 
 TEST_F(GtkShellTest, ReportsBothWindowsAsConfigured) {
     run_from_worker([&] {

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/bridge/call_message.h"
 #include "app/bridge/command_table.h"
 #include "app/bridge/handlers.h"
+#include "app/bridge/window_transport.h"
 #include "app/commands.h"
 #include "test_support.h"
 
@@ -95,8 +97,12 @@ TEST_F(BridgeTest, ArgumentChecks) {
 TEST_F(BridgeTest, AbsentAndNullOptionalArgumentsReachTheBodyAlike) {
     test::call("stop_native_recording_and_transcribe", json::object());
     test::call("stop_native_recording_and_transcribe", {{"prompt", nullptr}});
-    ASSERT_EQ(ran.size(), 2u);
-    EXPECT_EQ(ran[0].second.value("prompt", json()).is_null(), ran[1].second.value("prompt", json()).is_null());
+    test::call("stop_native_recording_and_transcribe", nullptr);
+    ASSERT_EQ(ran.size(), 3u);
+    // The body sees the same arguments whichever way the page left the prompt out.
+    EXPECT_EQ(ran[0].second, ran[1].second);
+    EXPECT_EQ(ran[0].second, ran[2].second);
+    EXPECT_TRUE(ran[0].second.is_object());
 }
 
 TEST_F(BridgeTest, UnknownNamesAreRefused) {
@@ -137,6 +143,92 @@ TEST_F(BridgeTest, TransportMessages) {
         if (c.error) EXPECT_EQ(got.error, c.error) << c.text;
         else EXPECT_TRUE(got.ok) << c.text << ": " << got.error;
     }
+}
+
+std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST(Bridge, OneReaderForEveryCall) {
+    struct Case {
+        std::string text;
+        std::optional<json> id;
+        const char* error;
+        const char* cmd;
+        json args;
+    };
+    const Case cases[] = {
+        {R"({"id": 7, "cmd": "debug_log", "args": {"message": "hi"}})", json(7), "", "debug_log", {{"message", "hi"}}},
+        {R"({"id": 8, "cmd": "bar_hold"})", json(8), "", "bar_hold", nullptr},
+        {R"({"id": 9, "cmd": "bar_hold", "args": null})", json(9), "", "bar_hold", nullptr},
+        {R"({"id": 1.5, "cmd": "x", "args": [1]})", json(1.5), "", "x", {1}},  // the command table judges the args
+        {R"({"cmd": "x", "id": "5"})", std::nullopt, "", "x", nullptr},
+        {R"({"id": 3})", json(3), "bad_request: the call has no command name", "", nullptr},
+        {R"({"id": 3, "cmd": ""})", json(3), "bad_request: the call has no command name", "", nullptr},
+        {R"({"id": 3, "cmd": 12})", json(3), "bad_request: the call has no command name", "", nullptr},
+        // Refused before parsing, yet still answerable: the number is read without building anything.
+        {R"({"id": 6, "cmd": "x")", json(6), "bad_request: the call is not valid JSON", "", nullptr},
+        {R"({"id": 2, "cmd": "x", "args": )" + nested(300) + "}", json(2),
+         "bad_request: the call nests deeper than 256 levels", "", nullptr},
+        {R"({"args": {"id": 4}, "cmd": "x", "args": )" + nested(3000) + "}", std::nullopt,
+         "bad_request: the call nests deeper than 256 levels", "", nullptr},
+        {R"({"id": 1e400, "cmd": "x"})", std::nullopt, "bad_request: the call is not valid JSON", "", nullptr},
+        {"[1, 2]", std::nullopt, "bad_request: the call must be a JSON object", "", nullptr},
+        {"", std::nullopt, "bad_request: the call is not valid JSON", "", nullptr},
+        {std::string(bridge::message_limits().max_bytes + 1, ' '), std::nullopt,
+         "bad_request: the call is larger than 67108864 bytes", "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 80));
+        const bridge::CallMessage call = bridge::parse_call(c.text);
+        EXPECT_EQ(call.id, c.id);
+        EXPECT_EQ(call.error, c.error);
+        EXPECT_EQ(call.cmd, c.cmd);
+        EXPECT_EQ(call.args, c.args);
+    }
+}
+
+// Every transport refuses the same messages with the same words.
+TEST_F(BridgeTest, EveryTransportAppliesTheSameChecks) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"id":1,"cmd":"bar_hold","args":{"unread":)" + nested(256) + "}}",
+         "bad_request: the call nests deeper than 256 levels"},
+        {R"({"id":1,"cmd":"bar_hold","args":[1]})", "bad_request: bar_hold: the arguments must be a JSON object"},
+        {R"({"id":1,"cmd":"")", "bad_request: the call is not valid JSON"},
+        {R"({"id":1,"cmd":""})", "bad_request: the call has no command name"},
+    };
+    for (const auto& [text, error] : cases) {
+        SCOPED_TRACE(text.substr(0, 60));
+        Answer browser;
+        bridge::invoke_message({}, text, [&](const Answer& a) { browser = a; });
+        EXPECT_EQ(browser.error, error);
+
+        std::vector<std::pair<json, std::string>> window;
+        bridge::on_window_message("main", text, [&](const json& id, const std::string& reply) {
+            window.emplace_back(id, reply);
+        });
+        ASSERT_EQ(window.size(), 1u);
+        EXPECT_EQ(window[0].first, json(1));
+        EXPECT_EQ(window[0].second, bridge::answer_json(bridge::fail(error)));
+    }
+    EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(BridgeTest, WindowCallsAreAnsweredWithTheirNumberOrLogged) {
+    std::vector<std::pair<json, std::string>> answers;
+    auto reply = [&](const json& id, const std::string& text) { answers.emplace_back(id, text); };
+    bridge::on_window_message("pill", R"({"id":41,"cmd":"bar_hold"})", reply);
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(answers, (std::vector<std::pair<json, std::string>>{{json(41), R"({"ok":"bar_hold"})"}}));
+
+    // Without a number there is nothing to answer to: the line says why, on one line.
+    ::testing::internal::CaptureStdout();
+    bridge::on_window_message("pill\n[ui] forged", R"({"cmd":"bar_hold"})", reply);
+    bridge::on_window_message("main", "not json", reply);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "[bridge] message from window 'pill?[ui] forged' dropped: bad_request: the call has no number to "
+              "answer to\n"
+              "[bridge] message from window 'main' dropped: bad_request: the call is not valid JSON\n");
+    EXPECT_EQ(answers.size(), 1u);
+    EXPECT_EQ(ran.size(), 1u);
 }
 
 TEST(Bridge, AnswersAsThePageExpectsThem) {
@@ -239,14 +331,30 @@ TEST(Bridge, ABodyThatThrowsAnswersAnErrorAndNothingEnds) {
 TEST(Bridge, DebugLogWritesOneUiLine) {
     bridge::clear_handlers_for_tests();
     commands::install();
+    const std::pair<std::string, std::string> cases[] = {
+        {"page started in window pill", "[ui] page started in window pill\n"},
+        // Nothing from the page may start a line of its own or drive the terminal that shows the log.
+        {"two\nlines\r[ui] forged", "[ui] two?lines?[ui] forged\n"},
+        {"tab\tbell\aescape\x1b[2Jdel\x7f", "[ui] tab?bell?escape?[2Jdel?\n"},
+        {"next line\xC2\x85" "csi\xC2\x9B" "2J", "[ui] next line?csi?2J\n"},
+        {"line\xE2\x80\xA8paragraph\xE2\x80\xA9" "end", "[ui] line?paragraph?end\n"},
+        {"raw\x9b" "2J byte", "[ui] raw?2J byte\n"},
+        {"caf\xC3\xA9 \xF0\x9F\x91\x8B", "[ui] caf\xC3\xA9 \xF0\x9F\x91\x8B\n"},
+    };
+    for (const auto& [message, line] : cases) {
+        ::testing::internal::CaptureStdout();
+        Answer a = test::call("debug_log", {{"message", message}});
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), line);
+        EXPECT_TRUE(a.ok);
+        EXPECT_TRUE(a.value.is_null());
+    }
+    // A huge message is cut, and the cut is marked.
     ::testing::internal::CaptureStdout();
-    Answer a = test::call("debug_log", {{"message", "page started in window pill"}});
-    Answer b = test::call("debug_log", {{"message", "two\nlines"}});
-    auto out = ::testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(a.ok);
-    EXPECT_TRUE(a.value.is_null());
-    EXPECT_TRUE(b.ok);
-    EXPECT_EQ(out, "[ui] page started in window pill\n[ui] two lines\n");
+    EXPECT_TRUE(test::call("debug_log", {{"message", std::string(1'000'000, 'm')}}).ok);
+    const auto out = ::testing::internal::GetCapturedStdout();
+    EXPECT_LT(out.size(), 10'000u);
+    EXPECT_EQ(out.rfind("[ui] mmm", 0), 0u);
+    EXPECT_TRUE(out.ends_with("m\xE2\x80\xA6\n")) << out.substr(out.size() - 20);
     bridge::clear_handlers_for_tests();
 }
 

@@ -168,6 +168,35 @@ TEST_F(BrowserTransportTest, EventsReachOnlyTheirWindow) {
     pill_tab.thread.join();
 }
 
+// The sim control endpoint takes its requests through the same checks as the calls.
+TEST(BrowserTransportSim, RequestsAreCheckedLikeCalls) {
+    bridge::BrowserTransport transport;
+    std::atomic<int> reached{0};
+    ASSERT_FALSE(transport
+                     .start(0, [&](const json&) {
+                         ++reached;
+                         return bridge::ok("done");
+                     })
+                     .has_value());
+    httplib::Client client("127.0.0.1", transport.port());
+    const httplib::Headers auth{{"Authorization", "Bearer " + transport.token()}};
+    const std::string deep = R"({"op":"emit","name":"x","payload":)" + std::string(300, '[') + std::string(300, ']') + "}";
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"op":"windows"})", R"({"ok":"done"})"},
+        {deep, R"({"err":"bad_request: the request nests deeper than 256 levels"})"},
+        {"not json", R"({"err":"bad_request: the request is not valid JSON"})"},
+        {"[1]", R"({"err":"bad_request: the request must be a JSON object"})"},
+    };
+    for (const auto& [body, answer] : cases) {
+        auto res = client.Post("/sim", auth, body, "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->body, answer) << body.substr(0, 40);
+    }
+    EXPECT_EQ(reached.load(), 1);
+    transport.stop();
+}
+
 TEST_F(BrowserTransportTest, UnknownStreamLabelIsRefused) {
     auto res = client->Get("/events?label=other", auth());
     ASSERT_TRUE(res);
@@ -212,6 +241,7 @@ TEST_F(BrowserTransportTest, MalformedCallsAllGetAnAnswer) {
     client->set_read_timeout(120);  // the largest calls are slow under the sanitizers
 
     int answered = 0;
+    std::string first_failure;  // the first call left without a well-formed answer
     constexpr int total = 3000;
     for (int i = 0; i < total; ++i) {
         std::string body;
@@ -235,14 +265,17 @@ TEST_F(BrowserTransportTest, MalformedCallsAllGetAnAnswer) {
             default: body = json{{"cmd", values[pick(10)]}, {"args", values[pick(10)]}}.dump(); break;
         }
         auto res = invoke(body, auth());
-        ASSERT_TRUE(res) << "no answer for call " << i;
-        ASSERT_EQ(res->status, 200);
-        auto answer = json::parse(res->body, nullptr, false);
-        ASSERT_TRUE(answer.is_object() && (answer.contains("ok") || answer.contains("err"))) << res->body;
-        ++answered;
+        const auto answer = res ? json::parse(res->body, nullptr, false) : json();
+        if (res && res->status == 200 && answer.is_object() && answer.size() == 1 &&
+            (answer.contains("ok") || (answer.contains("err") && answer["err"].is_string()))) {
+            ++answered;
+        } else if (first_failure.empty()) {
+            first_failure = "call " + std::to_string(i) + " (" + body.substr(0, 60) + "): " +
+                            (res ? std::to_string(res->status) + " " + res->body.substr(0, 200) : "no answer");
+        }
     }
     quiet.reset();
-    EXPECT_EQ(answered, total);
+    EXPECT_EQ(answered, total) << first_failure;
     auto alive = invoke(R"({"cmd":"debug_log","args":{"message":"still here"}})", auth());
     ASSERT_TRUE(alive);
     EXPECT_EQ(alive->body, R"({"ok":null})");

@@ -9,6 +9,7 @@
 #include "app/options.h"
 #include "app/setup.h"
 #include "platform/macos/paths.h"
+#include "platform/sim/sim_desktop.h"
 #include "test_support.h"
 
 namespace kelvo {
@@ -25,6 +26,30 @@ TEST_F(Lifecycle, MainBackgroundFollowsTheThemeFromSetupOn) {
     shell.drain_main_queue();
     EXPECT_EQ(shell.window("main")->background, "#FDFBE9");
     EXPECT_EQ(shell.window("pill")->background, "");  // the Voice Bar stays transparent
+}
+
+// A shell whose theme cannot be read: the first setup step fails.
+struct ThemeFailingShell : platform::HeadlessShell {
+    using HeadlessShell::HeadlessShell;
+    platform::Theme window_theme(const std::string&) override { throw std::runtime_error("no theme service"); }
+};
+
+TEST(Setup, AStepThatFailsIsLoggedAndTheLaterStepsStillRun) {
+    ThemeFailingShell shell{config::window_states()};
+    platform::SimClock clock;
+    platform::SimProcessRunner processes;
+    platform::SimDesktop desktop(clock);
+    app::Handle handle{&shell, &processes, &clock};
+    handle.desktop = desktop.desktop();
+    app::set_handle(handle);
+    ::testing::internal::CaptureStdout();
+    EXPECT_NO_THROW(setup::run());
+    const auto out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("[core] setup: main window colour failed: no theme service\n"), std::string::npos) << out;
+    // The permission report comes several steps later.
+    EXPECT_NE(out.find("Kelvo Flow: accessibility allowed = "), std::string::npos) << out;
+    clock.release_all();
+    app::set_handle({});
 }
 
 TEST_F(Lifecycle, WindowsStartAsConfigured) {
@@ -49,8 +74,12 @@ TEST_F(Lifecycle, MenuQuitEndsTheProcessWhenTheNormalExitHangs) {
     EXPECT_EQ(done.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
     clock.advance(std::chrono::milliseconds(1));
     done.wait();
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "[rescue] the normal exit didn't finish: ending the process\n");
+    // Threads of earlier tests (the setup's pre-warm) may log meanwhile: only our line is looked at.
+    const auto out = ::testing::internal::GetCapturedStdout();
+    const std::string line = "[rescue] the normal exit didn't finish: ending the process\n";
+    const auto at = out.find(line);
+    EXPECT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.find(line, at + 1), std::string::npos) << "logged twice: " << out;
     // The loop was asked to exit normally first.
     EXPECT_EQ(shell.run_event_loop({}), 0);
 }

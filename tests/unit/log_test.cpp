@@ -63,6 +63,47 @@ TEST(ProcessLog, UnwritablePathKeepsTheInheritedStreams) {
     EXPECT_FALSE(fs::exists(path));
 }
 
+// In a folder every user may write to, the log path may have been laid by someone else:
+// a link to one of our files, or a file they own and read. Neither is written to or emptied.
+TEST(ProcessLog, AFileLaidByAnotherUserOrALinkIsNotWrittenTo) {
+    const auto dir = test::temp_dir("log-foreign");
+    const auto target = dir / "precious";
+    const std::string precious(5'000'100, 'p');  // large enough that an open would empty it
+    std::ofstream(target, std::ios::binary) << precious;
+
+    const auto link = dir / "link.log";
+    fs::create_symlink(target, link);
+    EXPECT_EXIT(open_and_write(link), ::testing::ExitedWithCode(3), "\\[test\\] err");
+    EXPECT_TRUE(read_file(target) == precious) << "the linked file was changed";
+
+    const auto dangling = dir / "dangling.log";
+    fs::create_symlink(dir / "not-yet", dangling);
+    EXPECT_EXIT(open_and_write(dangling), ::testing::ExitedWithCode(3), "");
+    EXPECT_FALSE(fs::exists(dir / "not-yet"));
+
+    // A second name for one of our files.
+    const auto second_name = dir / "hard.log";
+    fs::create_hard_link(target, second_name);
+    EXPECT_EXIT(open_and_write(second_name), ::testing::ExitedWithCode(3), "");
+    EXPECT_TRUE(read_file(target) == precious) << "the file behind the second name was changed";
+
+    // A pipe laid in its place would block the open until someone reads it.
+    const auto pipe = dir / "pipe.log";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EXIT(open_and_write(pipe), ::testing::ExitedWithCode(3), "");
+
+    // A file that belongs to another user (here: to an owner we are not).
+    const auto foreign = dir / "foreign.log";
+    std::ofstream(foreign, std::ios::binary) << precious;
+    auto open_as_other_user = [&] {
+        bool redirected = log::open_process_log(foreign.string(), config::log_size_limit, ::geteuid() + 1);
+        log::line("[test] out");
+        ::_exit(redirected ? 0 : 3);
+    };
+    EXPECT_EXIT(open_as_other_user(), ::testing::ExitedWithCode(3), "");
+    EXPECT_TRUE(read_file(foreign) == precious) << "the other user's file was changed";
+}
+
 TEST(ProcessLog, BannerAndTimeOfDay) {
     EXPECT_EQ(log::banner(4242), "\n=== Kelvo Flow started (pid 4242) ===\n");
     auto stamp = log::time_of_day(std::chrono::system_clock::now());

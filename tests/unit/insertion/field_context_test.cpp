@@ -3,7 +3,7 @@
 
 #include "desktop_fixture.h"
 #include "insertion/field_context.h"
-#include "insertion/utf16.h"
+#include "platform/text/utf16.h"
 
 namespace kelvo::test {
 namespace {
@@ -83,7 +83,7 @@ TEST_F(DesktopApp, FieldContextKeepsExactlyTheLast200CodeUnitsOfALongText) {
     for (int i = 0; i < 10'000; ++i) text += static_cast<char16_t>(u'a' + i % 26);
     desktop.set_element(notes().pid, text_element("AXTextArea", text, TextRange{10'000, 0}));
     auto f = insertion::read_field_context(desktop, desktop, "com.apple.Notes");
-    EXPECT_EQ(insertion::utf8_to_utf16(f.before_text), text.substr(9'800));
+    EXPECT_EQ(text::utf8_to_utf16(f.before_text), text.substr(9'800));
 
     // A cut through a surrogate pair leaves a replacement character, never broken UTF-8.
     std::u16string emoji_text = u"\U0001F44B" + std::u16string(199, u'x');

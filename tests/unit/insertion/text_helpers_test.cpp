@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "insertion/identity.h"
-#include "insertion/log_text.h"
-#include "insertion/utf16.h"
+#include "platform/text/log_text.h"
+#include "platform/text/utf16.h"
+
+using namespace kelvo::text;
 
 namespace kelvo::insertion {
 namespace {

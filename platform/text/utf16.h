@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace kelvo::insertion {
+namespace kelvo::text {
 
 std::u16string utf8_to_utf16(std::string_view text);
 // Lone surrogates (a pair cut in half, or broken input) become U+FFFD.
@@ -14,4 +14,4 @@ std::string utf16_to_utf8(std::u16string_view text);
 std::string first_scalars(std::string_view text, std::size_t n);
 std::size_t count_scalars(std::string_view text);
 
-}  // namespace kelvo::insertion
+}  // namespace kelvo::text
