@@ -31,17 +31,21 @@ Result service_request(const ServiceRequest& request) {
 }
 
 Result service_call(const ServiceCall& call) {
-    auto token = account::current_access_token();
-    if (call.sign_in_required && !token) return Result::failure("sign_in", "not signed in");
-    ServiceRequest request{call.method, call.path, call.body, token, call.timeout};
+    auto access = account::current_access_token();
+    if (call.sign_in_required && !access.token) {
+        // Offline with an expired token is not signed out: say what stopped the refresh.
+        if (!access.refresh_error.empty()) return Result::failure(access.refresh_error);
+        return Result::failure("sign_in", "not signed in");
+    }
+    ServiceRequest request{call.method, call.path, call.body, access.token, call.timeout};
     Result first = service_request(request);
-    if (first.ok() || !token || first.error.rfind("sign_in:", 0) != 0) return first;
+    if (first.ok() || !access.token || first.error.rfind("sign_in:", 0) != 0) return first;
     // The service rejected the token: one forced refresh and one more try, never more.
     auto session = account::current_session();
     if (!session) return first;
     auto renewed = account::refresh_session(session->refresh_token);
-    if (!renewed) return first;
-    request.bearer = *renewed;
+    if (!renewed.token) return renewed.refresh_error.empty() ? first : Result::failure(renewed.refresh_error);
+    request.bearer = *renewed.token;
     return service_request(request);
 }
 
