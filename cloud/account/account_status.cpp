@@ -21,7 +21,7 @@ std::string token_subject(std::string_view token) {
         return {};
     bytes.resize(length);
     if (!bridge::json_depth_within(bytes, 64)) return {};
-    auto claims = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+    auto claims = nlohmann::ordered_json::parse(bytes, nullptr, /*allow_exceptions=*/false);
     if (!claims.is_object()) return {};
     auto sub = claims.find("sub");
     return sub != claims.end() && sub->is_string() ? sub->get<std::string>() : std::string();

@@ -12,7 +12,7 @@ namespace kelvo::account {
 namespace {
 
 // Why a "/me" reply is not a profile, or "" when it is one.
-std::string profile_problem(const nlohmann::json& reply) {
+std::string profile_problem(const nlohmann::ordered_json& reply) {
     if (!reply.is_object()) return "the profile is not a JSON object";
     auto email = reply.find("email");
     if (email == reply.end() || !email->is_string()) return "the profile has no text member email";

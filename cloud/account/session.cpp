@@ -92,7 +92,7 @@ std::optional<Session> copy_locked(Store& s) {
     return s.slot;
 }
 
-bool read_string(const nlohmann::json& o, const char* key, std::string& out) {
+bool read_string(const nlohmann::ordered_json& o, const char* key, std::string& out) {
     auto it = o.find(key);
     if (it == o.end()) return true;
     if (!it->is_string()) return false;
@@ -118,7 +118,7 @@ std::optional<Session> session_from_keyring_text(std::string_view text) {
     const AccountParams p = default_account_params();
     if (text.size() > p.keyring_text_limit_bytes || !bridge::json_depth_within(text, p.stored_json_depth_max))
         return std::nullopt;
-    auto o = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    auto o = nlohmann::ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!o.is_object()) return std::nullopt;
     Session s;
     if (!read_string(o, "access_token", s.access_token) || !read_string(o, "refresh_token", s.refresh_token) ||

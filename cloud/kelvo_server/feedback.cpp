@@ -11,7 +11,7 @@ std::string feedback_details() {
     return std::string(config::product_name) + " " + std::string(config::version) + " \u00B7 " + host_details_line();
 }
 
-nlohmann::ordered_json feedback_body(const nlohmann::json& args, const std::string& app, const std::string& device) {
+nlohmann::ordered_json feedback_body(const nlohmann::ordered_json& args, const std::string& app, const std::string& device) {
     nlohmann::ordered_json body;
     body["kind"] = args.at("kind");
     body["message"] = args.at("message");
@@ -27,7 +27,7 @@ nlohmann::ordered_json feedback_body(const nlohmann::json& args, const std::stri
     return body;
 }
 
-Result send_feedback(const nlohmann::json& args) {
+Result send_feedback(const nlohmann::ordered_json& args) {
     std::string app, device;
     if (args.at("macDetails").get<bool>()) {
         app = host_app_label();

@@ -54,7 +54,7 @@ std::chrono::steady_clock::time_point monotonic_now() {
     return clock ? clock->monotonic_now() : std::chrono::steady_clock::now();
 }
 
-uint64_t unsigned_member(const nlohmann::json& object, const char* key) {
+uint64_t unsigned_member(const nlohmann::ordered_json& object, const char* key) {
     if (!object.is_object()) return 0;
     auto it = object.find(key);
     if (it == object.end()) return 0;
@@ -63,7 +63,7 @@ uint64_t unsigned_member(const nlohmann::json& object, const char* key) {
     return 0;
 }
 
-size_t array_length(const nlohmann::json& object, const char* key) {
+size_t array_length(const nlohmann::ordered_json& object, const char* key) {
     if (!object.is_object()) return 0;
     auto it = object.find(key);
     return it != object.end() && it->is_array() ? it->size() : 0;

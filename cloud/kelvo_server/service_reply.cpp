@@ -4,9 +4,9 @@
 
 namespace kelvo::cloud {
 
-nlohmann::json parse_reply(std::string_view body) {
-    if (!bridge::json_depth_within(body, 256)) return nlohmann::json(nlohmann::json::value_t::discarded);
-    return nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+nlohmann::ordered_json parse_reply(std::string_view body) {
+    if (!bridge::json_depth_within(body, 256)) return nlohmann::ordered_json(nlohmann::ordered_json::value_t::discarded);
+    return nlohmann::ordered_json::parse(body, nullptr, /*allow_exceptions=*/false);
 }
 
 std::string reason_phrase(int status) {

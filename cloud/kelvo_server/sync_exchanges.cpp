@@ -23,7 +23,7 @@ std::string sync_changes_path(const std::optional<std::string>& since) {
     return path;
 }
 
-Result sync_push(const nlohmann::json& changes) {
+Result sync_push(const nlohmann::ordered_json& changes) {
     const size_t n = changes.is_array() ? changes.size() : 0;
     nlohmann::ordered_json body;
     body["changes"] = changes;
@@ -44,12 +44,12 @@ Result sync_changes(const std::optional<std::string>& since) {
         log::line("[sync] download failed: " + logged_code(reply.error));
         return reply;
     }
-    nlohmann::json more = nullptr;
+    nlohmann::ordered_json more = nullptr;
     if (reply.value.is_object())
         if (auto it = reply.value.find("more"); it != reply.value.end()) more = *it;
     // The member is written as JSON; a long or nested value is cut so the line stays one line.
     log::line("[sync] downloaded " + std::to_string(array_length(reply.value, "changes")) +
-              " changes, more: " + log_safe(more.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), 40));
+              " changes, more: " + log_safe(more.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace), 40));
     return reply;
 }
 
