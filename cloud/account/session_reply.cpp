@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "app/handle.h"
+#include "cloud/account/account_params.h"
 #include "cloud/kelvo_server/text.h"
 
 namespace kelvo::account {
@@ -39,7 +40,7 @@ std::optional<Session> session_from_reply(const nlohmann::ordered_json& reply, u
     s.refresh_token = refresh->get<std::string>();
     if (auto at = non_negative(reply, "expires_at")) s.expires_at = *at;
     else if (auto in = non_negative(reply, "expires_in")) s.expires_at = saturating_add(now, *in);
-    else s.expires_at = saturating_add(now, 3600);
+    else s.expires_at = saturating_add(now, default_account_params().token_lifetime_default_s);
 
     static const nlohmann::ordered_json none = nlohmann::ordered_json::object();
     auto user_it = reply.find("user");

@@ -4,13 +4,13 @@
 
 #include "app/log.h"
 #include "cloud/kelvo_server/service.h"
+#include "cloud/kelvo_server/service_params.h"
 #include "cloud/kelvo_server/text.h"
 
 namespace kelvo::cloud {
 namespace {
 
 constexpr std::array<std::string_view, 5> folder_tasks{"ask", "tag", "find", "write", "briefing"};
-constexpr size_t now_chars = 80;
 
 std::string string_or(const nlohmann::ordered_json& o, const char* key, std::string fallback) {
     if (!o.is_object()) return fallback;
@@ -33,7 +33,9 @@ long long elapsed_ms(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(monotonic_now() - since).count();
 }
 
-std::string engine_of(const nlohmann::ordered_json& reply) { return log_safe(string_or(reply, "engine", "?"), 80); }
+std::string engine_of(const nlohmann::ordered_json& reply) {
+    return log_safe(string_or(reply, "engine", "?"), default_service_params().log_name_bytes);
+}
 
 }  // namespace
 
@@ -53,7 +55,7 @@ nlohmann::ordered_json polish_body(const nlohmann::ordered_json& args) {
     if (!trim(instructions).empty()) body["instructions"] = instructions;
     if (auto tags = args.find("tags"); tags != args.end() && tags->is_boolean() && tags->get<bool>()) {
         body["tags"] = true;
-        body["now"] = first_chars(string_or(args, "now", ""), now_chars);
+        body["now"] = first_chars(string_or(args, "now", ""), default_service_params().polish_now_chars);
     }
     return body;
 }
@@ -93,7 +95,7 @@ Result organise(const nlohmann::ordered_json& args) {
     body["today"] = args.at("today");
     body["scope"] = args.at("scope");
     body["notes"] = args.at("notes");
-    Result reply = service_call({"POST", "/organise", body, false, ms(90'000)});
+    Result reply = service_call({"POST", "/organise", body, false, ms(default_service_params().organise_timeout_ms)});
     if (!reply.ok()) return reply;
     if (!has_usable_text(reply.value)) return Result::failure("ai_unavailable", "empty reply");
     return Result::success(reply.value.at("text"));
@@ -107,10 +109,10 @@ Result folder_ai(const std::string& task, const nlohmann::ordered_json& request)
     nlohmann::ordered_json body = request;
     body["task"] = task;
     const auto start = monotonic_now();
-    Result reply = service_call({"POST", "/organise", body, false, ms(90'000)});
+    Result reply = service_call({"POST", "/organise", body, false, ms(default_service_params().organise_timeout_ms)});
     const std::string head = "[folder ai] " + task + ": " + std::to_string(sent) + " notes sent, ";
     if (!reply.ok()) {
-        log::line(head + "failed: " + log_safe(error_code(reply.error), 80));
+        log::line(head + "failed: " + log_safe(error_code(reply.error), default_service_params().log_name_bytes));
         return reply;
     }
     const auto& v = reply.value;

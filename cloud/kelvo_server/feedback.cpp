@@ -3,6 +3,7 @@
 #include "app/config.h"
 #include "cloud/kelvo_server/host_system.h"
 #include "cloud/kelvo_server/service.h"
+#include "cloud/kelvo_server/service_params.h"
 #include "cloud/kelvo_server/text.h"
 
 namespace kelvo::cloud {
@@ -22,7 +23,7 @@ nlohmann::ordered_json feedback_body(const nlohmann::ordered_json& args, const s
     body["locale"] = args.at("locale");
     auto attachment = args.find("attachment");
     body["attachment"] = attachment != args.end() && attachment->is_string()
-                             ? first_chars(trim(attachment->get<std::string>()), attachment_chars)
+                             ? first_chars(trim(attachment->get<std::string>()), default_service_params().feedback_attachment_chars)
                              : std::string();
     return body;
 }

@@ -8,8 +8,6 @@
 
 namespace kelvo::cloud {
 
-inline constexpr size_t attachment_chars = 8000;
-
 // "Kelvo Flow 1.3.7 · {system} · {model}"; asks the system again on every call.
 std::string feedback_details();
 

@@ -26,7 +26,7 @@ Result service_request(const ServiceRequest& request) {
     auto outcome = http::perform(r);
     if (!outcome.response) return Result::failure("no_internet", outcome.error);
     if (outcome.response->over_limit)
-        return Result::failure("no_internet", "the reply is larger than " + std::to_string(r.body_limit) + " bytes");
+        return Result::failure("no_internet", "the reply is larger than " + std::to_string(r.reply_limit_bytes) + " bytes");
     return service_reply(outcome.response->status, outcome.response->body);
 }
 

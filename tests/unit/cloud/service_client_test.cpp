@@ -75,7 +75,7 @@ TEST_F(ServiceClient, RequestsCarryTheDeviceTheAgentAndTheBody) {
 
 TEST_F(ServiceClient, TransportFailuresAreNoInternet) {
     service.on("GET", "/dropped", {200, R"({"half":)", "application/json", /*drop=*/true});
-    service.on("GET", "/huge", {200, std::string(http::default_body_limit + 10, ' ')});
+    service.on("GET", "/huge", {200, std::string(cloud::default_service_params().reply_limit_bytes + 10, ' ')});
     auto dropped = cloud::service_request({"GET", "/dropped", {}, std::nullopt, std::nullopt});
     EXPECT_EQ(cloud::error_code(dropped.error), "no_internet") << dropped.error;
     auto huge = cloud::service_request({"GET", "/huge", {}, std::nullopt, std::nullopt});
