@@ -122,7 +122,9 @@ TEST_F(Account, AuthRequestsCarryTheKeyAndReportTheErrorDetail) {
         service.on("POST", "/auth/v1/token", c.reply);
         auto r = account::auth_request({"POST", "/token?grant_type=refresh_token", {{"refresh_token", "x"}}, "tok"});
         EXPECT_EQ(r.error, c.error);
-        if (r.ok()) EXPECT_TRUE(r.value.is_null());
+        if (r.ok()) {
+            EXPECT_TRUE(r.value.is_null());
+        }
     }
     http::set_request_tap({});
     auto seen = service.requests().back();
@@ -276,8 +278,11 @@ TEST_F(Account, ARefreshTheServiceRefusesSignsOutAndOneThatCannotBeSentDoesNot) 
             service.on("POST", "/auth/v1/token", c.reply);
             auto [a, log] = logged_call(name, args);
             EXPECT_EQ(a.error.rfind(c.error_start, 0), 0u) << name << ": " << a.error;
-            if (c.log_start.back() == '\n') EXPECT_EQ(log, c.log_start);
-            else EXPECT_EQ(log.rfind(c.log_start, 0), 0u) << log;
+            if (c.log_start.back() == '\n') {
+                EXPECT_EQ(log, c.log_start);
+            } else {
+                EXPECT_EQ(log.rfind(c.log_start, 0), 0u) << log;
+            }
             EXPECT_EQ(account::current_session().has_value(), c.still_signed_in) << c.log_start;
             EXPECT_EQ(
                 keyring.stored(std::string(account::keyring_service), std::string(account::keyring_account)).has_value(),

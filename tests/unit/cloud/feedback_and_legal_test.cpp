@@ -114,7 +114,9 @@ TEST_F(LegalPage, OnlyTheTwoPagesWithinTheirLimits) {
         auto a = test::call("legal_page", {{"page", c.page}});
         EXPECT_EQ(a.ok, c.ok) << c.page;
         EXPECT_TRUE((a.ok ? a.value.get<std::string>() : a.error) == c.result) << c.page << " " << a.error;
-        if (c.page != "privacy" && c.page != "terms") EXPECT_EQ(service.requests().size(), before);
+        if (c.page != "privacy" && c.page != "terms") {
+            EXPECT_EQ(service.requests().size(), before);
+        }
     }
     http::set_request_tap({});
     // No device identifier, no token, 20 s.

@@ -115,8 +115,11 @@ TEST_F(ServiceClient, ARejectedTokenIsRefreshedOnceAndTheCallRepeatedOnce) {
         ::testing::internal::CaptureStdout();
         auto r = cloud::service_call({"GET", "/me", {}, true, std::nullopt});
         ::testing::internal::GetCapturedStdout();
-        if (c.error.empty()) EXPECT_TRUE(r.ok()) << r.error;
-        else EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << r.error;
+        if (c.error.empty()) {
+            EXPECT_TRUE(r.ok()) << r.error;
+        } else {
+            EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << r.error;
+        }
         auto calls = fresh.requests("GET", "/me");
         ASSERT_EQ(calls.size(), c.requests);
         EXPECT_EQ(calls[0].header("Authorization"), "Bearer acc-1");
