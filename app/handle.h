@@ -1,8 +1,9 @@
 #pragma once
 // The application handle: set once at start-up, it lets any thread reach the
-// platform facilities (windows, events, programs, time, the desktop).
+// platform facilities (windows, events, programs, time, the desktop, the keyring).
 #include "platform/clock.h"
 #include "platform/desktop.h"
+#include "platform/keyring.h"
 #include "platform/process_runner.h"
 #include "platform/shell.h"
 
@@ -13,6 +14,7 @@ struct Handle {
     platform::ProcessRunner* processes = nullptr;
     platform::Clock* clock = nullptr;
     platform::Desktop desktop{};
+    platform::Keyring* keyring = nullptr;
 };
 
 // Installs the handle. The process does this once; tests may install their own.

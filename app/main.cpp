@@ -17,7 +17,6 @@
 #include "app/page_assets.h"
 #include "app/setup.h"
 #include "app/sim_control.h"
-#include "cloud/account/session.h"
 #include "dictation/audio_setup.h"
 #include "dictation/capture.h"
 #include "dictation/transcribe_file.h"
@@ -27,6 +26,7 @@
 #endif
 #include "platform/linux/linux_desktop.h"
 #include "platform/linux/posix_process_runner.h"
+#include "platform/linux/secret_keyring.h"
 #include "platform/linux/system_clock.h"
 #include "platform/sim/sim_clock.h"
 #include "platform/sim/sim_desktop.h"
@@ -57,7 +57,7 @@ struct Backend {
     sim_control::Facilities sim;
     std::unique_ptr<platform::SimDesktop> sim_desktop;
     std::unique_ptr<platform::LinuxDesktop> linux_desktop;
-    std::unique_ptr<platform::SimKeyring> sim_keyring;  // --sim keeps the session in memory
+    std::unique_ptr<platform::Keyring> keyring;  // --sim keeps the session in memory
 };
 
 // The page in a browser: windows are records, events stream to the tabs.
@@ -132,13 +132,13 @@ int main(int argc, char** argv) {
         b.sim.processes = processes.get();
         b.sim_desktop = std::make_unique<platform::SimDesktop>(*clock);
         b.sim.desktop = b.sim_desktop.get();
-        b.sim_keyring = std::make_unique<platform::SimKeyring>();
-        account::set_keyring(b.sim_keyring.get());
+        b.keyring = std::make_unique<platform::SimKeyring>();
         b.clock = std::move(clock);
         b.processes = std::move(processes);
     } else {
         b.clock = std::make_unique<platform::SystemClock>();
         b.processes = std::make_unique<platform::PosixProcessRunner>();
+        b.keyring = std::make_unique<platform::SecretKeyring>();
         const std::string home = data_dir::home();
         b.linux_desktop = std::make_unique<platform::LinuxDesktop>(
             *b.processes, std::string(config::windows[0].title), platform::own_executable(), home,
@@ -165,6 +165,7 @@ int main(int argc, char** argv) {
 
     app::Handle handle{b.shell.get(), b.processes.get(), b.clock.get()};
     handle.desktop = b.sim_desktop ? b.sim_desktop->desktop() : b.linux_desktop->desktop();
+    handle.keyring = b.keyring.get();
     app::set_handle(handle);
     commands::install();
     dictation::install_audio_input(o.sim, b.clock.get());

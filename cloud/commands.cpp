@@ -24,6 +24,10 @@ bridge::Answer answer(const cloud::Result& result) {
     return result.ok() ? bridge::ok(result.value) : bridge::fail(result.error);
 }
 
+// The cloud code keeps records in order (nlohmann::ordered_json); values from the
+// page are forwarded to the service in the member order the bridge hands over.
+nlohmann::ordered_json ordered(const json& value) { return nlohmann::ordered_json(value); }
+
 // Every body here waits on the network or the keyring: it runs on a worker.
 void add(std::string_view name, std::function<bridge::Answer(const json& args)> body) {
     bridge::register_handler(name, RunMode::blocking,
@@ -59,18 +63,18 @@ void install_cloud_commands() {
     feature_probe("kelvo_sync_ready", "sync", "[sync]");
     feature_probe("kelvo_folder_ai_ready", "folder_ai", "[folder ai]");
 
-    add("kelvo_polish", [](const json& args) { return answer(cloud::polish(args)); });
-    add("kelvo_organise", [](const json& args) { return answer(cloud::organise(args)); });
+    add("kelvo_polish", [](const json& args) { return answer(cloud::polish(ordered(args))); });
+    add("kelvo_organise", [](const json& args) { return answer(cloud::organise(ordered(args))); });
     add("kelvo_folder_ai", [](const json& args) {
-        return answer(cloud::folder_ai(args.at("task").get<std::string>(), args.at("request")));
+        return answer(cloud::folder_ai(args.at("task").get<std::string>(), ordered(args.at("request"))));
     });
 
-    add("kelvo_sync_push", [](const json& args) { return answer(cloud::sync_push(args.at("changes"))); });
+    add("kelvo_sync_push", [](const json& args) { return answer(cloud::sync_push(ordered(args.at("changes")))); });
     add("kelvo_sync_changes", [](const json& args) { return answer(cloud::sync_changes(optional_string(args, "since"))); });
     add("kelvo_sync_erase", [](const json&) { return answer(cloud::sync_erase()); });
 
     add("feedback_mac_details", [](const json&) { return bridge::ok(cloud::feedback_details()); });
-    add("kelvo_feedback", [](const json& args) { return answer(cloud::send_feedback(args)); });
+    add("kelvo_feedback", [](const json& args) { return answer(cloud::send_feedback(ordered(args))); });
     add("legal_page", [](const json& args) { return answer(cloud::legal_page(args.at("page").get<std::string>())); });
 
     add("account_send_code", [](const json& args) { return answer(account::send_code(text(args, "email"))); });

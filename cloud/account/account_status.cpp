@@ -3,13 +3,14 @@
 #include <sodium.h>
 
 #include "app/bridge/json_depth.h"
+#include "cloud/account/account_params.h"
 #include "cloud/account/session.h"
 
 namespace kelvo::account {
 
 std::string token_subject(std::string_view token) {
-    constexpr size_t max_token = 16 * 1024;
-    if (token.size() > max_token) return {};
+    const AccountParams p = default_account_params();
+    if (token.size() > p.access_token_limit_bytes) return {};
     auto first = token.find('.');
     if (first == std::string_view::npos) return {};
     std::string_view payload = token.substr(first + 1);
@@ -20,8 +21,8 @@ std::string token_subject(std::string_view token) {
                           payload.size(), nullptr, &length, nullptr, sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0)
         return {};
     bytes.resize(length);
-    if (!bridge::json_depth_within(bytes, 64)) return {};
-    auto claims = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+    if (!bridge::json_depth_within(bytes, p.stored_json_depth_max)) return {};
+    auto claims = nlohmann::ordered_json::parse(bytes, nullptr, /*allow_exceptions=*/false);
     if (!claims.is_object()) return {};
     auto sub = claims.find("sub");
     return sub != claims.end() && sub->is_string() ? sub->get<std::string>() : std::string();

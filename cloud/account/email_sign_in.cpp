@@ -50,8 +50,9 @@ cloud::Result sign_out() {
         // The service forgets the session; whatever it answers, we sign out here.
         (void)auth_request({"POST", "/logout?scope=local", nlohmann::ordered_json::object(), session->access_token});
     }
-    clear_session();
+    auto kept = clear_session();
     log::line("[account] signed out");
+    if (kept) return cloud::Result::failure(kept_session_error(*kept));
     return cloud::Result::success(nullptr);
 }
 

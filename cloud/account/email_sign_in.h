@@ -14,6 +14,7 @@ std::string code_digits(const std::string& typed);
 cloud::Result send_code(const std::string& email);
 // The account status object on success.
 cloud::Result verify_code(const std::string& email, const std::string& code);
+// Null; "keychain_failed: …" when the keyring kept the session (signed out all the same).
 cloud::Result sign_out();
 
 }  // namespace kelvo::account

@@ -16,6 +16,7 @@
 
 #include "app/handle.h"
 #include "app/log.h"
+#include "cloud/account/account_params.h"
 #include "cloud/account/account_status.h"
 #include "cloud/account/auth_request.h"
 #include "cloud/account/loopback_callback.h"
@@ -30,13 +31,7 @@ namespace kelvo::account {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr auto browser_wait = std::chrono::seconds(300);
-// A connection that sends nothing must not hold the sign-in: each one gets this
-// long to send its request head, and the others are served meanwhile.
-constexpr auto connection_read_limit = std::chrono::seconds(5);
-constexpr size_t max_connections = 16;
-constexpr int poll_interval_ms = 100;
+using std::chrono::milliseconds;
 
 struct CancelHandle {
     std::atomic<bool> cancelled{false};
@@ -76,7 +71,7 @@ Clock::time_point now() {
 std::string system_error(int err) { return std::strerror(err); }
 
 // The listener on 127.0.0.1, or the system's error text; `port` becomes the bound port.
-std::optional<Fd> listen_on_loopback(int& port, std::string& error) {
+std::optional<Fd> listen_on_loopback(int& port, int backlog, std::string& error) {
     Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.fd < 0) return error = system_error(errno), std::nullopt;
     int one = 1;
@@ -85,37 +80,44 @@ std::optional<Fd> listen_on_loopback(int& port, std::string& error) {
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(static_cast<uint16_t>(port));
-    if (::bind(fd.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd.fd, 16) != 0)
+    if (::bind(fd.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd.fd, backlog) != 0)
         return error = system_error(errno), std::nullopt;
     socklen_t len = sizeof addr;
     if (::getsockname(fd.fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) port = ntohs(addr.sin_port);
     return fd;
 }
 
-void send_all(int fd, const std::string& text) {
+void send_all(int fd, const std::string& text, const AccountParams& p) {
     size_t sent = 0;
-    for (int tries = 0; sent < text.size() && tries < 20; ++tries) {
+    for (int tries = 0; sent < text.size() && tries < p.answer_send_tries; ++tries) {
         ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
         if (n > 0) {
             sent += static_cast<size_t>(n);
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return;
-        pollfd p{fd, POLLOUT, 0};
-        ::poll(&p, 1, 50);
+        pollfd writable{fd, POLLOUT, 0};
+        ::poll(&writable, 1, p.answer_send_wait_ms);
     }
 }
 
-// Reads away what the client sent beyond the head, so closing does not reset the
-// connection before the client has read our answer.
-void drain(int fd) {
+// Sends the answer and ends our side. What the client sent beyond the request line
+// (the rest of its head, perhaps many cookies) is read away, so closing does not
+// reset the connection before the client has read the answer.
+void answer(int fd, const std::string& reply, const AccountParams& p) {
+    send_all(fd, reply, p);
+    ::shutdown(fd, SHUT_WR);
     char buffer[4096];
-    for (int i = 0; i < 16 && ::recv(fd, buffer, sizeof buffer, 0) > 0; ++i) {}
+    for (size_t read = 0; read < p.drain_limit_bytes;) {
+        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        read += static_cast<size_t>(n);
+    }
 }
 
 struct Connection {
     Fd fd;
-    std::string head;
+    std::string received;  // up to the end of the request line
     Clock::time_point deadline;
 };
 
@@ -125,34 +127,35 @@ struct WaitOutcome {
 };
 
 // Reads what is there; true when the connection is done with (answered or gone).
-bool serve(Connection& c, WaitOutcome& outcome) {
+// The request line alone decides, as soon as it is complete: a browser with many
+// cookies for 127.0.0.1 sends a head far longer than any limit fit for the line.
+bool serve(Connection& c, WaitOutcome& outcome, const AccountParams& p) {
+    // Room for the longest request line allowed and its line break.
+    const size_t room = p.request_line_limit_bytes + 2;
     char buffer[4096];
     while (true) {
-        const size_t room = max_request_head - c.head.size();
-        ssize_t n = ::recv(c.fd.fd, buffer, std::min(room, sizeof buffer), 0);
+        ssize_t n = ::recv(c.fd.fd, buffer, std::min(room - c.received.size(), sizeof buffer), 0);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return true;
-        c.head.append(buffer, static_cast<size_t>(n));
-        auto end = c.head.find("\r\n\r\n");
-        if (end != std::string::npos) {
-            CallbackStep step = callback_step(std::string_view(c.head).substr(0, end + 4));
-            send_all(c.fd.fd, step.reply);
-            drain(c.fd.fd);
+        c.received.append(buffer, static_cast<size_t>(n));
+        if (auto end = c.received.find("\r\n"); end != std::string::npos) {
+            CallbackStep step = callback_step(std::string_view(c.received).substr(0, end));
+            answer(c.fd.fd, step.reply, p);
             if (step.kind == CallbackStep::got_code) outcome.code = step.code;
             if (step.kind == CallbackStep::failed) outcome.error = step.error;
             return true;
         }
-        if (c.head.size() >= max_request_head) {
-            send_all(c.fd.fd, head_too_large_reply());
-            drain(c.fd.fd);
+        if (c.received.size() >= room) {
+            answer(c.fd.fd, request_line_too_long_reply(), p);
             return true;
         }
     }
 }
 
 // Serves the loopback until the browser comes back, the handle is cancelled or `give_up` comes.
-WaitOutcome wait_for_browser(const Fd& listener, CancelHandle& handle, Clock::time_point give_up) {
+WaitOutcome wait_for_browser(const Fd& listener, CancelHandle& handle, Clock::time_point give_up,
+                             const AccountParams& p) {
     std::vector<Connection> connections;
     WaitOutcome outcome;
     while (true) {
@@ -160,11 +163,11 @@ WaitOutcome wait_for_browser(const Fd& listener, CancelHandle& handle, Clock::ti
         if (now() >= give_up) return {{}, "google_timeout: no answer from the browser"};
         std::vector<pollfd> fds{{listener.fd, POLLIN, 0}, {handle.wake_fd, POLLIN, 0}};
         for (const auto& c : connections) fds.push_back({c.fd.fd, POLLIN, 0});
-        if (::poll(fds.data(), fds.size(), poll_interval_ms) < 0 && errno != EINTR)
+        if (::poll(fds.data(), fds.size(), p.poll_interval_ms) < 0 && errno != EINTR)
             return {{}, "google_failed: " + system_error(errno)};
 
         for (size_t i = 0; i < connections.size();) {
-            if (fds[i + 2].revents != 0 && serve(connections[i], outcome)) {
+            if (fds[i + 2].revents != 0 && serve(connections[i], outcome, p)) {
                 connections.erase(connections.begin() + static_cast<long>(i));
                 fds.erase(fds.begin() + static_cast<long>(i) + 2);
                 if (!outcome.code.empty() || !outcome.error.empty()) return outcome;
@@ -176,8 +179,8 @@ WaitOutcome wait_for_browser(const Fd& listener, CancelHandle& handle, Clock::ti
             while (true) {
                 int fd = ::accept4(listener.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
                 if (fd < 0) break;
-                if (connections.size() >= max_connections) connections.erase(connections.begin());
-                connections.push_back({Fd(fd), {}, now() + connection_read_limit});
+                if (connections.size() >= p.connections_max) connections.erase(connections.begin());
+                connections.push_back({Fd(fd), {}, now() + milliseconds(p.connection_read_limit_ms)});
             }
         }
         const auto t = now();
@@ -198,9 +201,10 @@ cloud::Result end_wait(const std::string& error) {
 }  // namespace
 
 cloud::Result google_sign_in() {
+    const AccountParams p = default_account_params();
     int port = port_override.load() >= 0 ? port_override.load() : loopback_port;
     std::string bind_error;
-    auto listener = listen_on_loopback(port, bind_error);
+    auto listener = listen_on_loopback(port, p.listen_backlog_connections, bind_error);
     if (!listener) return cloud::Result::failure("google_busy", bind_error);
     auto pkce = make_pkce();
     if (!pkce) return cloud::Result::failure("google_failed", "no random bytes for the sign-in");
@@ -219,7 +223,7 @@ cloud::Result google_sign_in() {
     };
 
     // The time limit runs from before the browser opens, so it never starts late.
-    const auto give_up = now() + browser_wait;
+    const auto give_up = now() + milliseconds(p.browser_wait_ms);
     auto* processes = app::handle().processes;
     auto opened = processes ? processes->run(cloud::browser_open_request(url)) : platform::ProcessResult{};
     if (!opened.started) {
@@ -229,7 +233,7 @@ cloud::Result google_sign_in() {
     }
     log::line("[account] Google sign-in opened in the browser");
 
-    WaitOutcome outcome = wait_for_browser(*listener, *handle, give_up);
+    WaitOutcome outcome = wait_for_browser(*listener, *handle, give_up, p);
     release_slot();
     listener.reset();
     if (outcome.code.empty()) return end_wait(outcome.error);

@@ -41,8 +41,8 @@ std::string reply_page(std::string_view title, std::string_view message) {
            std::string(title) + "</h1>\n<p>" + std::string(message) + "</p>\n</main>\n</body>\n</html>\n";
 }
 
-CallbackStep callback_step(std::string_view head) {
-    std::string_view line = head.substr(0, head.find("\r\n"));
+CallbackStep callback_step(std::string_view request_line) {
+    std::string_view line = request_line.substr(0, request_line.find("\r\n"));
     auto first_space = line.find(' ');
     std::string_view target;
     if (first_space != std::string_view::npos) {
@@ -65,7 +65,7 @@ CallbackStep callback_step(std::string_view head) {
             page_reply("Sign-in didn't finish", "Go back to Kelvo Flow and try again, or sign in with an email code.")};
 }
 
-std::string head_too_large_reply() {
+std::string request_line_too_long_reply() {
     return "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 }
 

@@ -5,8 +5,6 @@
 
 namespace kelvo::account {
 
-inline constexpr size_t max_request_head = 8192;
-
 struct CallbackStep {
     enum Kind { keep_waiting, got_code, failed } kind = keep_waiting;
     std::string code;   // with got_code
@@ -20,10 +18,10 @@ std::string query_parameter(std::string_view query, std::string_view name);
 // The answer page: product name, `title` as the heading, `message` below.
 std::string reply_page(std::string_view title, std::string_view message);
 
-// The step for one complete request head (request line and headers).
-CallbackStep callback_step(std::string_view head);
+// The step for one request line (what follows its first line break is ignored).
+CallbackStep callback_step(std::string_view request_line);
 
-// The answer to a request head longer than max_request_head.
-std::string head_too_large_reply();
+// The answer to a request line longer than the limit.
+std::string request_line_too_long_reply();
 
 }  // namespace kelvo::account

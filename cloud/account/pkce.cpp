@@ -3,6 +3,12 @@
 #include <sodium.h>
 
 namespace kelvo::account {
+namespace {
+
+// 48 random bytes make a verifier of 64 base64url characters.
+constexpr size_t verifier_random_bytes = 48;
+
+}  // namespace
 
 std::string base64url(std::string_view bytes) {
     const int variant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
@@ -21,7 +27,7 @@ std::string pkce_challenge(std::string_view verifier) {
 
 std::optional<Pkce> make_pkce() {
     if (sodium_init() < 0) return std::nullopt;
-    std::string bytes(48, '\0');
+    std::string bytes(verifier_random_bytes, '\0');
     randombytes_buf(bytes.data(), bytes.size());
     Pkce p;
     p.verifier = base64url(bytes);

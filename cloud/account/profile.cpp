@@ -12,7 +12,7 @@ namespace kelvo::account {
 namespace {
 
 // Why a "/me" reply is not a profile, or "" when it is one.
-std::string profile_problem(const nlohmann::json& reply) {
+std::string profile_problem(const nlohmann::ordered_json& reply) {
     if (!reply.is_object()) return "the profile is not a JSON object";
     auto email = reply.find("email");
     if (email == reply.end() || !email->is_string()) return "the profile has no text member email";
@@ -37,8 +37,11 @@ cloud::Result profile() {
 }
 
 cloud::Result set_name(const std::string& first_name, const std::string& last_name) {
-    auto token = current_access_token();
-    if (!token) return cloud::Result::failure("sign_in", "not signed in");
+    auto access = current_access_token();
+    if (!access.token) {
+        if (!access.refresh_error.empty()) return cloud::Result::failure(access.refresh_error);
+        return cloud::Result::failure("sign_in", "not signed in");
+    }
     const std::string first = cloud::trim(first_name);
     const std::string last = cloud::trim(last_name);
     nlohmann::ordered_json data;
@@ -47,7 +50,7 @@ cloud::Result set_name(const std::string& first_name, const std::string& last_na
     data["full_name"] = cloud::trim(first + " " + last);
     nlohmann::ordered_json body;
     body["data"] = data;
-    auto reply = auth_request({"PUT", "/user", body, *token});
+    auto reply = auth_request({"PUT", "/user", body, *access.token});
     if (!reply.ok()) return reply;
     update_session_names(first, last);
     return cloud::Result::success(account_status());
@@ -71,8 +74,9 @@ cloud::Result delete_account() {
     body["confirm"] = true;
     auto reply = cloud::service_call({"POST", "/me/delete", body, true, std::nullopt});
     if (!reply.ok()) return reply;
-    clear_session();
+    auto kept = clear_session();
     log::line("[account] account deleted; signed out");
+    if (kept) return cloud::Result::failure(kept_session_error(*kept));
     return cloud::Result::success(nullptr);
 }
 

@@ -11,6 +11,7 @@ cloud::Result profile();
 cloud::Result set_name(const std::string& first_name, const std::string& last_name);
 // The preference as the service now holds it.
 cloud::Result set_email_tips(bool tips);
+// Null; "keychain_failed: …" when the keyring kept the session (signed out all the same).
 cloud::Result delete_account();
 
 }  // namespace kelvo::account

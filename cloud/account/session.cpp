@@ -5,16 +5,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/log.h"
 #include "app/bridge/json_depth.h"
+#include "app/handle.h"
+#include "app/log.h"
+#include "cloud/account/account_params.h"
 #include "cloud/kelvo_server/text.h"
-#include "platform/linux/secret_keyring.h"
 
 namespace kelvo::account {
 namespace {
 
-constexpr size_t max_keyring_text = 64 * 1024;
 constexpr const char* keyring_label = "Kelvo Flow session";
+constexpr const char* no_keyring = "no keyring is installed";
 
 struct Store {
     // Held for a whole keyring write or delete plus the slot change, so two saves
@@ -24,7 +25,6 @@ struct Store {
     std::mutex slot_mutex;
     bool loaded = false;
     std::optional<Session> slot;
-    platform::Keyring* keyring = nullptr;
 };
 
 Store& store() {
@@ -32,11 +32,24 @@ Store& store() {
     return *s;
 }
 
-platform::Keyring& keyring() {
-    static platform::SecretKeyring system_keyring;
-    Store& s = store();
-    std::lock_guard lock(s.slot_mutex);
-    return s.keyring ? *s.keyring : system_keyring;
+// The keyring item through the application's keyring; without one every
+// operation fails, and the session lives in memory only.
+platform::KeyringRead read_item() {
+    auto* keyring = app::handle().keyring;
+    if (!keyring) return {std::nullopt, no_keyring};
+    return keyring->read(std::string(keyring_service), std::string(keyring_account));
+}
+
+std::optional<std::string> write_item(const std::string& secret) {
+    auto* keyring = app::handle().keyring;
+    if (!keyring) return no_keyring;
+    return keyring->write(std::string(keyring_service), std::string(keyring_account), keyring_label, secret);
+}
+
+std::optional<std::string> erase_item() {
+    auto* keyring = app::handle().keyring;
+    if (!keyring) return no_keyring;
+    return keyring->erase(std::string(keyring_service), std::string(keyring_account));
 }
 
 // Loads the keyring item once; callers hold store_mutex.
@@ -45,7 +58,9 @@ void ensure_loaded_locked(Store& s) {
         std::lock_guard lock(s.slot_mutex);
         if (s.loaded) return;
     }
-    auto read = keyring().read(std::string(keyring_service), std::string(keyring_account));
+    auto read = read_item();
+    if (!read.error.empty())
+        log::line("[account] couldn't read the session from the Keychain: " + cloud::log_safe(read.error));
     std::optional<Session> loaded;
     if (read.secret) loaded = session_from_keyring_text(*read.secret);
     std::lock_guard lock(s.slot_mutex);
@@ -54,19 +69,22 @@ void ensure_loaded_locked(Store& s) {
 }
 
 void write_locked(Store& s, const Session& session) {
-    if (auto error = keyring().write(std::string(keyring_service), std::string(keyring_account), keyring_label,
-                                     session_to_keyring_text(session)))
+    if (auto error = write_item(session_to_keyring_text(session)))
         log::line("[account] couldn't save the session in the Keychain: " + cloud::log_safe(*error));
     std::lock_guard lock(s.slot_mutex);
     s.slot = session;
     s.loaded = true;
 }
 
-void clear_locked(Store& s) {
-    (void)keyring().erase(std::string(keyring_service), std::string(keyring_account));
+// The session is gone from memory whatever the keyring says; its refusal is
+// logged and returned, since the item would bring the session back at the next start.
+std::optional<std::string> clear_locked(Store& s) {
+    auto error = erase_item();
+    if (error) log::line("[account] couldn't remove the session from the Keychain: " + cloud::log_safe(*error));
     std::lock_guard lock(s.slot_mutex);
     s.slot.reset();
     s.loaded = true;
+    return error;
 }
 
 std::optional<Session> copy_locked(Store& s) {
@@ -74,7 +92,7 @@ std::optional<Session> copy_locked(Store& s) {
     return s.slot;
 }
 
-bool read_string(const nlohmann::json& o, const char* key, std::string& out) {
+bool read_string(const nlohmann::ordered_json& o, const char* key, std::string& out) {
     auto it = o.find(key);
     if (it == o.end()) return true;
     if (!it->is_string()) return false;
@@ -97,8 +115,10 @@ std::string session_to_keyring_text(const Session& s) {
 }
 
 std::optional<Session> session_from_keyring_text(std::string_view text) {
-    if (text.size() > max_keyring_text || !bridge::json_depth_within(text, 64)) return std::nullopt;
-    auto o = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    const AccountParams p = default_account_params();
+    if (text.size() > p.keyring_text_limit_bytes || !bridge::json_depth_within(text, p.stored_json_depth_max))
+        return std::nullopt;
+    auto o = nlohmann::ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!o.is_object()) return std::nullopt;
     Session s;
     if (!read_string(o, "access_token", s.access_token) || !read_string(o, "refresh_token", s.refresh_token) ||
@@ -140,10 +160,15 @@ bool save_session_if_current(const std::string& refresh_token, const Session& se
     return true;
 }
 
-void clear_session() {
+std::optional<std::string> clear_session() {
     Store& s = store();
     std::lock_guard lock(s.store_mutex);
-    clear_locked(s);
+    return clear_locked(s);
+}
+
+std::string kept_session_error(const std::string& keyring_error) {
+    return "keychain_failed: the saved session could not be removed from the Keychain and comes back at the next "
+           "start (" + cloud::log_safe(keyring_error) + ")";
 }
 
 bool clear_session_if_current(const std::string& refresh_token) {
@@ -166,12 +191,6 @@ bool update_session_names(const std::string& first_name, const std::string& last
     now->last_name = last_name;
     write_locked(s, *now);
     return true;
-}
-
-void set_keyring(platform::Keyring* k) {
-    Store& s = store();
-    std::lock_guard lock(s.slot_mutex);
-    s.keyring = k;
 }
 
 void reset_session_for_tests() {

@@ -1,12 +1,10 @@
 #pragma once
-// The signed-in session: one record per process, mirrored in the system keyring
-// so that it survives restarts, and loaded from there on first access.
+// The signed-in session: one record per process, mirrored in the keyring of the
+// application handle so that it survives restarts, and loaded from there on first access.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "platform/keyring.h"
 
 namespace kelvo::account {
 
@@ -43,16 +41,18 @@ void save_session(const Session& session);
 // ends after a sign-out or a new sign-in never undoes them. True when it did.
 bool save_session_if_current(const std::string& refresh_token, const Session& session);
 
-// Removes the keyring item (errors ignored) and empties the session.
-void clear_session();
+// Empties the session and removes the keyring item. The keyring's error when it
+// kept the item (logged; the session would come back at the next start).
+std::optional<std::string> clear_session();
+// What the page hears when the keyring kept a session that sign-out or deletion
+// cleared: "keychain_failed: …", with the keyring's own error at the end.
+std::string kept_session_error(const std::string& keyring_error);
+
 // Clears only when the session still holds `refresh_token`.
 bool clear_session_if_current(const std::string& refresh_token);
 
 // Saves the current session again with new names; false when there is none.
 bool update_session_names(const std::string& first_name, const std::string& last_name);
-
-// The keyring to use; nothing installed means the system's keyring.
-void set_keyring(platform::Keyring* keyring);
 
 // Tests only: forgets the loaded session, so the next access reads the keyring again.
 void reset_session_for_tests();

@@ -3,12 +3,13 @@
 #include <limits>
 
 #include "app/handle.h"
+#include "cloud/account/account_params.h"
 #include "cloud/kelvo_server/text.h"
 
 namespace kelvo::account {
 namespace {
 
-std::optional<uint64_t> non_negative(const nlohmann::json& o, const char* key) {
+std::optional<uint64_t> non_negative(const nlohmann::ordered_json& o, const char* key) {
     auto it = o.find(key);
     if (it == o.end()) return std::nullopt;
     if (it->is_number_unsigned()) return it->get<uint64_t>();
@@ -16,7 +17,7 @@ std::optional<uint64_t> non_negative(const nlohmann::json& o, const char* key) {
     return std::nullopt;
 }
 
-std::string string_member(const nlohmann::json& o, const char* key) {
+std::string string_member(const nlohmann::ordered_json& o, const char* key) {
     if (!o.is_object()) return {};
     auto it = o.find(key);
     return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -28,7 +29,7 @@ uint64_t saturating_add(uint64_t a, uint64_t b) {
 
 }  // namespace
 
-std::optional<Session> session_from_reply(const nlohmann::json& reply, uint64_t now) {
+std::optional<Session> session_from_reply(const nlohmann::ordered_json& reply, uint64_t now) {
     if (!reply.is_object()) return std::nullopt;
     auto access = reply.find("access_token");
     auto refresh = reply.find("refresh_token");
@@ -39,15 +40,15 @@ std::optional<Session> session_from_reply(const nlohmann::json& reply, uint64_t 
     s.refresh_token = refresh->get<std::string>();
     if (auto at = non_negative(reply, "expires_at")) s.expires_at = *at;
     else if (auto in = non_negative(reply, "expires_in")) s.expires_at = saturating_add(now, *in);
-    else s.expires_at = saturating_add(now, 3600);
+    else s.expires_at = saturating_add(now, default_account_params().token_lifetime_default_s);
 
-    static const nlohmann::json none = nlohmann::json::object();
+    static const nlohmann::ordered_json none = nlohmann::ordered_json::object();
     auto user_it = reply.find("user");
-    const nlohmann::json& user = user_it != reply.end() && user_it->is_object() ? *user_it : none;
+    const nlohmann::ordered_json& user = user_it != reply.end() && user_it->is_object() ? *user_it : none;
     s.email = string_member(user, "email");
     s.user_id = string_member(user, "id");
     auto meta_it = user.find("user_metadata");
-    const nlohmann::json& meta = meta_it != user.end() && meta_it->is_object() ? *meta_it : none;
+    const nlohmann::ordered_json& meta = meta_it != user.end() && meta_it->is_object() ? *meta_it : none;
     const auto name = [&](const char* key) { return cloud::trim(string_member(meta, key)); };
     s.first_name = name("first_name");
     if (s.first_name.empty()) s.first_name = name("given_name");

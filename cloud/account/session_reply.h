@@ -10,7 +10,7 @@
 namespace kelvo::account {
 
 // Nothing unless "access_token" and "refresh_token" are strings. `now` is Unix seconds.
-std::optional<Session> session_from_reply(const nlohmann::json& reply, uint64_t now);
+std::optional<Session> session_from_reply(const nlohmann::ordered_json& reply, uint64_t now);
 
 // The wall clock of the application handle in Unix seconds; 0 when it cannot be read.
 uint64_t unix_now();

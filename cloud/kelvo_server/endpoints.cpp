@@ -5,6 +5,7 @@
 
 #include "app/log.h"
 #include "cloud/build_settings.h"
+#include "cloud/kelvo_server/service_params.h"
 
 namespace kelvo::cloud {
 namespace {
@@ -56,7 +57,8 @@ std::optional<std::string> origin_problem(std::string_view url) {
 }
 
 std::optional<std::string> auth_key_problem(std::string_view key) {
-    if (key.size() > 512) return "the key is longer than 512 characters";
+    const size_t limit = default_service_params().auth_key_limit_chars;
+    if (key.size() > limit) return "the key is longer than " + std::to_string(limit) + " characters";
     for (char c : key)
         if (c < 0x21 || c > 0x7E) return "the key must be printable ASCII without spaces";
     return std::nullopt;

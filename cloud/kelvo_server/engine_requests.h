@@ -10,13 +10,13 @@
 namespace kelvo::cloud {
 
 // The body of POST "/polish" from the command's (already checked) arguments.
-nlohmann::ordered_json polish_body(const nlohmann::json& args);
+nlohmann::ordered_json polish_body(const nlohmann::ordered_json& args);
 // The page's result object from a reply whose text is usable; malformed optional members fall back to defaults.
-nlohmann::ordered_json polish_result(const nlohmann::json& reply);
+nlohmann::ordered_json polish_result(const nlohmann::ordered_json& reply);
 
-Result polish(const nlohmann::json& args);
-Result organise(const nlohmann::json& args);
+Result polish(const nlohmann::ordered_json& args);
+Result organise(const nlohmann::ordered_json& args);
 // `task` must be "ask", "tag", "find", "write" or "briefing" and `request` an object.
-Result folder_ai(const std::string& task, const nlohmann::json& request);
+Result folder_ai(const std::string& task, const nlohmann::ordered_json& request);
 
 }  // namespace kelvo::cloud

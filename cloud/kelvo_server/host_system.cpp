@@ -5,13 +5,12 @@
 
 #include "app/config.h"
 #include "app/handle.h"
+#include "cloud/kelvo_server/service_params.h"
 #include "cloud/kelvo_server/text.h"
 #include "platform/macos/system_info.h"
 
 namespace kelvo::cloud {
 namespace {
-
-constexpr size_t max_file_bytes = 64 * 1024;
 
 std::mutex root_mutex;
 std::string system_root;
@@ -24,7 +23,7 @@ std::string read_small_file(const std::string& path) {
     }
     std::ifstream in(root + path, std::ios::binary);
     if (!in) return {};
-    std::string text(max_file_bytes, '\0');
+    std::string text(default_service_params().system_file_limit_bytes, '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<size_t>(in.gcount()));
     return valid_utf8(text);
@@ -80,7 +79,7 @@ std::string linux_system_name(std::string_view os_release) {
     name = printable(name.substr(0, name.find(' ')));
     version = printable(version);
     std::string out = trim(name + " " + version);
-    return out.empty() ? "Linux" : first_chars(out, 80);
+    return out.empty() ? "Linux" : first_chars(out, default_service_params().system_name_chars);
 }
 
 std::string host_user_agent() {
@@ -103,7 +102,8 @@ std::string host_details_line() {
 #ifdef __APPLE__
     return macos::details_line(system_version(), macos::trimmed_output(run(macos::model_request())));
 #else
-    std::string model = first_chars(printable(read_small_file("/sys/class/dmi/id/product_name")), 80);
+    std::string model = first_chars(printable(read_small_file("/sys/class/dmi/id/product_name")),
+                                    default_service_params().system_name_chars);
     return linux_system() + " \u00B7 " + model;
 #endif
 }
@@ -114,7 +114,7 @@ std::string host_machine_key() {
     return result.started ? macos::platform_uuid_from_ioreg(valid_utf8(result.out)) : std::string();
 #else
     std::string id = trim(read_small_file("/etc/machine-id"));
-    return id.size() > 256 ? std::string() : printable(id);
+    return id.size() > default_service_params().machine_key_limit_bytes ? std::string() : printable(id);
 #endif
 }
 

@@ -10,11 +10,6 @@
 namespace kelvo::http {
 namespace {
 
-constexpr long connect_timeout_ms = 8'000;
-constexpr long overall_timeout_ms = 40'000;
-constexpr long idle_connection_secs = 60;
-constexpr size_t max_idle_handles = 16;
-
 struct IdleHandle {
     CURL* handle;
     std::chrono::steady_clock::time_point since;
@@ -73,6 +68,7 @@ CURL* acquire(Client& c) {
 
 void release(Client& c, CURL* handle) {
     curl_easy_reset(handle);  // keeps the handle's open connections and caches
+    const cloud::ServiceParams p = cloud::default_service_params();
     const auto now = std::chrono::steady_clock::now();
     std::vector<CURL*> drop;
     {
@@ -80,7 +76,7 @@ void release(Client& c, CURL* handle) {
         c.idle.push_back({handle, now});
         // Handles idle for a minute take their connections with them.
         for (auto it = c.idle.begin(); it != c.idle.end();) {
-            if (now - it->since > std::chrono::seconds(idle_connection_secs) || c.idle.size() > max_idle_handles) {
+            if (now - it->since > std::chrono::seconds(p.idle_connection_s) || c.idle.size() > p.idle_handles_max) {
                 drop.push_back(it->handle);
                 it = c.idle.erase(it);
             } else {
@@ -149,19 +145,20 @@ Outcome perform(const Request& request) {
     CURL* h = acquire(c);
     if (!h) return {std::nullopt, "the HTTP client could not be created"};
 
+    const cloud::ServiceParams p = cloud::default_service_params();
     Response response;
-    BodySink sink{&response.body, request.body_limit};
+    BodySink sink{&response.body, request.reply_limit_bytes};
     char error_text[CURL_ERROR_SIZE] = {0};
-    const long timeout = request.timeout ? static_cast<long>(request.timeout->count()) : overall_timeout_ms;
+    const long timeout_ms = request.timeout ? static_cast<long>(request.timeout->count()) : p.request_timeout_ms;
     // A failed option keeps libcurl's default for it: the request still goes out.
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout);
-    curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, idle_connection_secs);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, p.connect_timeout_ms);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout_ms);
+    curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, p.idle_connection_s);
     curl_easy_setopt(h, CURLOPT_USERAGENT, c.user_agent.c_str());
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);

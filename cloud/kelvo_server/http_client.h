@@ -1,7 +1,7 @@
 #pragma once
 // The one HTTP client of the process (libcurl): a pool of reusable handles, so
-// sequential requests find a warm connection; TLS verified; connect time-out 8 s,
-// overall 40 s unless a request says otherwise; idle connections dropped after 60 s.
+// sequential requests find a warm connection; TLS verified; time-outs, idle
+// connections and the reply limit as the service parameters say.
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -9,17 +9,17 @@
 #include <utility>
 #include <vector>
 
-namespace kelvo::http {
+#include "cloud/kelvo_server/service_params.h"
 
-inline constexpr size_t default_body_limit = 32u << 20;
+namespace kelvo::http {
 
 struct Request {
     std::string method = "GET";  // GET, POST or PUT
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
     std::optional<std::string> json_body;              // sent with content type application/json
-    std::optional<std::chrono::milliseconds> timeout;  // replaces the overall 40 s
-    size_t body_limit = default_body_limit;            // bytes of reply body kept
+    std::optional<std::chrono::milliseconds> timeout;  // replaces the whole-request time-out
+    size_t reply_limit_bytes = cloud::default_service_params().reply_limit_bytes;  // of reply body kept
 };
 
 struct Response {

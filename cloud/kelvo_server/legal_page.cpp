@@ -5,15 +5,13 @@
 
 #include "cloud/kelvo_server/endpoints.h"
 #include "cloud/kelvo_server/http_client.h"
+#include "cloud/kelvo_server/http_status.h"
+#include "cloud/kelvo_server/service_params.h"
 #include "cloud/kelvo_server/service_reply.h"
 #include "cloud/kelvo_server/text.h"
 
 namespace kelvo::cloud {
 namespace {
-
-// No character takes more than 4 bytes in any charset and every one gives at least
-// one byte of UTF-8, so a body beyond this cannot fit the limit once decoded.
-constexpr size_t raw_limit = 4 * legal_page_limit;
 
 std::string charset_of(std::string_view content_type) {
     const std::string lower = ascii_lower(content_type);
@@ -63,17 +61,20 @@ std::string decode_text(std::string_view body, std::string_view content_type) {
 
 Result legal_page(const std::string& page) {
     if (page != "privacy" && page != "terms") return Result::failure("bad_request", "unknown page");
+    const ServiceParams p = default_service_params();
     http::Request r;
     r.url = endpoints().site + "/kelvoflow/" + page + ".html";
-    r.timeout = std::chrono::seconds(20);
-    r.body_limit = raw_limit;
+    r.timeout = std::chrono::milliseconds(p.legal_page_timeout_ms);
+    // No character takes more than 4 bytes in any charset and every one gives at least
+    // one byte of UTF-8, so a body beyond this cannot fit the limit once decoded.
+    r.reply_limit_bytes = 4 * p.legal_page_limit_bytes;
     auto outcome = http::perform(r);
     if (!outcome.response) return Result::failure("no_internet", outcome.error);
     const auto& reply = *outcome.response;
-    if (reply.status < 200 || reply.status > 299) return Result::failure("server_error", "HTTP " + status_text(reply.status));
+    if (!http::is_success(reply.status)) return Result::failure("server_error", "HTTP " + status_text(reply.status));
     if (reply.over_limit) return Result::failure("server_error", "page too large");
     std::string text = decode_text(reply.body, reply.content_type);
-    if (text.size() > legal_page_limit) return Result::failure("server_error", "page too large");
+    if (text.size() > p.legal_page_limit_bytes) return Result::failure("server_error", "page too large");
     return Result::success(std::move(text));
 }
 

@@ -7,8 +7,6 @@
 
 namespace kelvo::cloud {
 
-inline constexpr size_t legal_page_limit = 2'000'000;  // bytes of text
-
 // The body as UTF-8 text, decoded with the charset of `content_type` (UTF-8 when
 // it names none or one this system does not know); invalid sequences replaced.
 std::string decode_text(std::string_view body, std::string_view content_type);

@@ -1,20 +1,21 @@
 #include "cloud/kelvo_server/readiness.h"
 
+#include "cloud/kelvo_server/http_status.h"
 #include "cloud/kelvo_server/service.h"
+#include "cloud/kelvo_server/service_params.h"
 #include "cloud/kelvo_server/service_reply.h"
 
 namespace kelvo::cloud {
 namespace {
 
-// A health reply is small; a larger one is cut off (its status still counts).
-constexpr size_t health_body_limit = 1u << 20;
-
 std::optional<http::Response> health() {
+    const ServiceParams p = default_service_params();
     ServiceRequest request;
     request.path = "/health";
-    request.timeout = ms(8'000);
+    request.timeout = ms(p.health_timeout_ms);
     http::Request r = http_request_for(request);
-    r.body_limit = health_body_limit;
+    // A health reply is small; a larger one is cut off (its status still counts).
+    r.reply_limit_bytes = p.health_reply_limit_bytes;
     return http::perform(r).response;
 }
 
@@ -22,7 +23,7 @@ std::optional<http::Response> health() {
 
 bool service_reachable() {
     auto reply = health();
-    return reply && reply->status >= 200 && reply->status <= 299;
+    return reply && http::is_success(reply->status);
 }
 
 bool service_has(std::string_view feature) {

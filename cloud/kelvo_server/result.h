@@ -9,12 +9,12 @@
 namespace kelvo::cloud {
 
 struct Result {
-    nlohmann::json value;
+    nlohmann::ordered_json value;
     std::string error;  // empty on success; never empty on failure
 
     bool ok() const { return error.empty(); }
 
-    static Result success(nlohmann::json value) { return {std::move(value), {}}; }
+    static Result success(nlohmann::ordered_json value) { return {std::move(value), {}}; }
     static Result failure(std::string_view code, std::string_view detail) {
         return {nullptr, std::string(code) + ": " + std::string(detail)};
     }

@@ -26,22 +26,26 @@ Result service_request(const ServiceRequest& request) {
     auto outcome = http::perform(r);
     if (!outcome.response) return Result::failure("no_internet", outcome.error);
     if (outcome.response->over_limit)
-        return Result::failure("no_internet", "the reply is larger than " + std::to_string(r.body_limit) + " bytes");
+        return Result::failure("no_internet", "the reply is larger than " + std::to_string(r.reply_limit_bytes) + " bytes");
     return service_reply(outcome.response->status, outcome.response->body);
 }
 
 Result service_call(const ServiceCall& call) {
-    auto token = account::current_access_token();
-    if (call.sign_in_required && !token) return Result::failure("sign_in", "not signed in");
-    ServiceRequest request{call.method, call.path, call.body, token, call.timeout};
+    auto access = account::current_access_token();
+    if (call.sign_in_required && !access.token) {
+        // Offline with an expired token is not signed out: say what stopped the refresh.
+        if (!access.refresh_error.empty()) return Result::failure(access.refresh_error);
+        return Result::failure("sign_in", "not signed in");
+    }
+    ServiceRequest request{call.method, call.path, call.body, access.token, call.timeout};
     Result first = service_request(request);
-    if (first.ok() || !token || first.error.rfind("sign_in:", 0) != 0) return first;
+    if (first.ok() || !access.token || first.error.rfind("sign_in:", 0) != 0) return first;
     // The service rejected the token: one forced refresh and one more try, never more.
     auto session = account::current_session();
     if (!session) return first;
     auto renewed = account::refresh_session(session->refresh_token);
-    if (!renewed) return first;
-    request.bearer = *renewed;
+    if (!renewed.token) return renewed.refresh_error.empty() ? first : Result::failure(renewed.refresh_error);
+    request.bearer = *renewed.token;
     return service_request(request);
 }
 
@@ -50,7 +54,7 @@ std::chrono::steady_clock::time_point monotonic_now() {
     return clock ? clock->monotonic_now() : std::chrono::steady_clock::now();
 }
 
-uint64_t unsigned_member(const nlohmann::json& object, const char* key) {
+uint64_t unsigned_member(const nlohmann::ordered_json& object, const char* key) {
     if (!object.is_object()) return 0;
     auto it = object.find(key);
     if (it == object.end()) return 0;
@@ -59,7 +63,7 @@ uint64_t unsigned_member(const nlohmann::json& object, const char* key) {
     return 0;
 }
 
-size_t array_length(const nlohmann::json& object, const char* key) {
+size_t array_length(const nlohmann::ordered_json& object, const char* key) {
     if (!object.is_object()) return 0;
     auto it = object.find(key);
     return it != object.end() && it->is_array() ? it->size() : 0;

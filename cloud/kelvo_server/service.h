@@ -42,7 +42,7 @@ Result service_call(const ServiceCall& call);
 std::chrono::steady_clock::time_point monotonic_now();
 
 // Members of a reply as the log lines read them.
-uint64_t unsigned_member(const nlohmann::json& object, const char* key);  // 0 unless a non-negative integer
-size_t array_length(const nlohmann::json& object, const char* key);       // 0 unless an array
+uint64_t unsigned_member(const nlohmann::ordered_json& object, const char* key);  // 0 unless a non-negative integer
+size_t array_length(const nlohmann::ordered_json& object, const char* key);       // 0 unless an array
 
 }  // namespace kelvo::cloud

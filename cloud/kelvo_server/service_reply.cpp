@@ -1,12 +1,14 @@
 #include "cloud/kelvo_server/service_reply.h"
 
 #include "app/bridge/json_depth.h"
+#include "cloud/kelvo_server/http_status.h"
+#include "cloud/kelvo_server/service_params.h"
 
 namespace kelvo::cloud {
 
-nlohmann::json parse_reply(std::string_view body) {
-    if (!bridge::json_depth_within(body, 256)) return nlohmann::json(nlohmann::json::value_t::discarded);
-    return nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+nlohmann::ordered_json parse_reply(std::string_view body) {
+    if (!bridge::json_depth_within(body, default_service_params().reply_depth_max)) return nlohmann::ordered_json(nlohmann::ordered_json::value_t::discarded);
+    return nlohmann::ordered_json::parse(body, nullptr, /*allow_exceptions=*/false);
 }
 
 std::string reason_phrase(int status) {
@@ -81,11 +83,11 @@ std::string status_text(int status) { return std::to_string(status) + " " + reas
 Result service_reply(int status, std::string_view body) {
     auto parsed = parse_reply(body);
     const bool readable = !parsed.is_discarded();
-    if (status >= 200 && status <= 299) {
+    if (http::is_success(status)) {
         if (!readable) return Result::failure("server_error", "unreadable reply");
         return Result::success(std::move(parsed));
     }
-    std::string code = status == 404 ? "not_found" : "server_error";
+    std::string code = status == http::status_not_found ? "not_found" : "server_error";
     std::string detail = status_text(status);
     if (readable && parsed.is_object()) {
         if (auto c = parsed.find("code"); c != parsed.end() && c->is_string()) code = c->get<std::string>();

@@ -9,7 +9,7 @@ namespace kelvo::cloud {
 
 // The parsed body, or a discarded value when it is not JSON or nests deeper
 // than the bridge accepts (deep values would exhaust the stack of later code).
-nlohmann::json parse_reply(std::string_view body);
+nlohmann::ordered_json parse_reply(std::string_view body);
 
 // The registered reason phrase of a status ("Service Unavailable" for 503),
 // or "<unknown status code>".

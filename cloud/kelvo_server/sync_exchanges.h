@@ -13,7 +13,7 @@ namespace kelvo::cloud {
 // "/sync/changes?limit=500", with "&since=" and only the digits and full stops of a non-empty `since`.
 std::string sync_changes_path(const std::optional<std::string>& since);
 
-Result sync_push(const nlohmann::json& changes);
+Result sync_push(const nlohmann::ordered_json& changes);
 Result sync_changes(const std::optional<std::string>& since);
 Result sync_erase();
 

@@ -83,11 +83,11 @@ std::string valid_utf8(std::string_view bytes) {
     return out;
 }
 
-std::string log_safe(std::string_view text, size_t limit) {
-    std::string out = valid_utf8(text.substr(0, limit));
+std::string log_safe(std::string_view text, size_t limit_bytes) {
+    std::string out = valid_utf8(text.substr(0, limit_bytes));
     for (char& c : out)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    if (text.size() > limit) out += "...";
+    if (text.size() > limit_bytes) out += "...";
     return out;
 }
 

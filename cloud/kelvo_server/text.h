@@ -16,7 +16,7 @@ std::string valid_utf8(std::string_view bytes);
 
 // Text from outside made safe for one log line: control characters become spaces,
 // so a reply can never forge further lines, and very long texts are cut.
-std::string log_safe(std::string_view text, size_t limit = 300);
+std::string log_safe(std::string_view text, size_t limit_bytes = 300);
 
 // ASCII lower case; other bytes unchanged.
 std::string ascii_lower(std::string_view text);

@@ -22,6 +22,7 @@ std::optional<std::string> SimKeyring::write(const std::string& service, const s
 std::optional<std::string> SimKeyring::erase(const std::string& service, const std::string& account) {
     std::lock_guard lock(mutex_);
     if (failure_) return failure_;
+    if (erase_failure_) return erase_failure_;
     items_.erase({service, account});
     return std::nullopt;
 }
@@ -29,6 +30,11 @@ std::optional<std::string> SimKeyring::erase(const std::string& service, const s
 void SimKeyring::set_failure(std::optional<std::string> error) {
     std::lock_guard lock(mutex_);
     failure_ = std::move(error);
+}
+
+void SimKeyring::set_erase_failure(std::optional<std::string> error) {
+    std::lock_guard lock(mutex_);
+    erase_failure_ = std::move(error);
 }
 
 std::optional<std::string> SimKeyring::stored(const std::string& service, const std::string& account) const {

@@ -17,6 +17,8 @@ public:
 
     // Every later operation fails with `error` (nothing: they work again).
     void set_failure(std::optional<std::string> error);
+    // Only removals fail with `error`, as with an item the keyring refuses to delete.
+    void set_erase_failure(std::optional<std::string> error);
     // The stored secret, as a test sees it, or nothing.
     std::optional<std::string> stored(const std::string& service, const std::string& account) const;
     void put(const std::string& service, const std::string& account, const std::string& secret);
@@ -26,6 +28,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::pair<std::string, std::string>, std::string> items_;
     std::optional<std::string> failure_;
+    std::optional<std::string> erase_failure_;
     int writes_ = 0;
 };
 

@@ -122,7 +122,9 @@ TEST_F(Account, AuthRequestsCarryTheKeyAndReportTheErrorDetail) {
         service.on("POST", "/auth/v1/token", c.reply);
         auto r = account::auth_request({"POST", "/token?grant_type=refresh_token", {{"refresh_token", "x"}}, "tok"});
         EXPECT_EQ(r.error, c.error);
-        if (r.ok()) EXPECT_TRUE(r.value.is_null());
+        if (r.ok()) {
+            EXPECT_TRUE(r.value.is_null());
+        }
     }
     http::set_request_tap({});
     auto seen = service.requests().back();
@@ -242,6 +244,8 @@ TEST_F(Account, ConcurrentCallsWithAnExpiredTokenCauseOneRefresh) {
     EXPECT_EQ(*now, (Session{"acc-2", "ref-2", test::sim_start + 3600, "ada@example.com", "user-1", "Ada", "Lovelace"}));
 }
 
+// Only a refresh the service refuses signs out; one that failed otherwise keeps the
+// session and answers why, so an offline user is never shown as signed out.
 TEST_F(Account, ARefreshTheServiceRefusesSignsOutAndOneThatCannotBeSentDoesNot) {
     Session expired = session();
     expired.expires_at = test::sim_start;
@@ -249,26 +253,44 @@ TEST_F(Account, ARefreshTheServiceRefusesSignsOutAndOneThatCannotBeSentDoesNot) 
         test::Reply reply;
         bool still_signed_in;
         std::string log_start;
+        std::string error_start;
     };
     const Case cases[] = {
         {{400, R"({"error":"invalid_grant"})"}, false,
-         "[account] the session has ended (sign_in: 400 Bad Request invalid_grant), so Kelvo Flow is signed out\n"},
-        {{200, R"({"half":)", "application/json", true}, true, "[account] couldn't refresh the session: no_internet: "},
-        {{503, ""}, true, "[account] couldn't refresh the session: accounts_unavailable: 503 Service Unavailable \n"},
-        {{200, R"({"no":"session"})"}, true, ""},
+         "[account] the session has ended (sign_in: 400 Bad Request invalid_grant), so Kelvo Flow is signed out\n",
+         "sign_in: not signed in"},
+        {{200, R"({"half":)", "application/json", true}, true, "[account] couldn't refresh the session: no_internet: ",
+         "no_internet: "},
+        {{503, ""}, true, "[account] couldn't refresh the session: accounts_unavailable: 503 Service Unavailable \n",
+         "accounts_unavailable: 503 Service Unavailable "},
+        {{200, R"({"no":"session"})"}, true,
+         "[account] couldn't refresh the session: accounts_unavailable: no session in the reply\n",
+         "accounts_unavailable: no session in the reply"},
+    };
+    // A service call, and the name change that asks the auth service itself.
+    const std::pair<const char*, json> commands[] = {
+        {"account_me", json::object()},
+        {"account_set_name", {{"firstName", "Ada"}, {"lastName", "King"}}},
     };
     for (const auto& c : cases) {
-        sign_in(expired);
-        service.on("POST", "/auth/v1/token", c.reply);
-        auto [a, log] = logged_call("account_me", json::object());
-        EXPECT_EQ(a.error, "sign_in: not signed in");
-        if (c.log_start.empty() || c.log_start.back() == '\n') EXPECT_EQ(log, c.log_start);
-        else EXPECT_EQ(log.rfind(c.log_start, 0), 0u) << log;
-        EXPECT_EQ(account::current_session().has_value(), c.still_signed_in) << c.log_start;
-        EXPECT_EQ(keyring.stored(std::string(account::keyring_service), std::string(account::keyring_account)).has_value(),
-                  c.still_signed_in);
+        for (const auto& [name, args] : commands) {
+            sign_in(expired);
+            service.on("POST", "/auth/v1/token", c.reply);
+            auto [a, log] = logged_call(name, args);
+            EXPECT_EQ(a.error.rfind(c.error_start, 0), 0u) << name << ": " << a.error;
+            if (c.log_start.back() == '\n') {
+                EXPECT_EQ(log, c.log_start);
+            } else {
+                EXPECT_EQ(log.rfind(c.log_start, 0), 0u) << log;
+            }
+            EXPECT_EQ(account::current_session().has_value(), c.still_signed_in) << c.log_start;
+            EXPECT_EQ(
+                keyring.stored(std::string(account::keyring_service), std::string(account::keyring_account)).has_value(),
+                c.still_signed_in);
+        }
     }
     EXPECT_TRUE(service.requests("GET", "/me").empty());
+    EXPECT_TRUE(service.requests("PUT", "/auth/v1/user").empty());
 }
 
 TEST_F(Account, SignOutTellsTheServiceAndForgetsTheSessionWhateverItAnswers) {
@@ -291,6 +313,59 @@ TEST_F(Account, SignOutTellsTheServiceAndForgetsTheSessionWhateverItAnswers) {
     EXPECT_TRUE(a.ok);
     EXPECT_EQ(log, "[account] signed out\n");
     EXPECT_EQ(service.requests().size(), before);
+}
+
+// The session is kept in whatever keyring the application handle names.
+TEST_F(Account, TheSessionLivesInTheKeyringOfTheApplicationHandle) {
+    platform::SimKeyring other;
+    const std::string service_name(account::keyring_service), account_name(account::keyring_account);
+    other.put(service_name, account_name, account::session_to_keyring_text(session("acc-other")));
+    app::Handle h = app::handle();
+    h.keyring = &other;
+    app::set_handle(h);
+    account::reset_session_for_tests();
+    auto now = account::current_session();
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->access_token, "acc-other");
+    account::clear_session();
+    EXPECT_FALSE(other.stored(service_name, account_name));
+
+    // Without a keyring the session lives in memory only, and saying so is logged.
+    h.keyring = nullptr;
+    app::set_handle(h);
+    account::reset_session_for_tests();
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(account::current_session());
+    account::save_session(session());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "[account] couldn't read the session from the Keychain: no keyring is installed\n"
+              "[account] couldn't save the session in the Keychain: no keyring is installed\n");
+    EXPECT_EQ(account::current_session(), session());
+}
+
+// A keyring that refuses to delete the item would bring the session back at the
+// next start: the log and the page hear of it, and this run is signed out.
+TEST_F(Account, AKeyringThatKeepsTheSessionAtSignOutOrDeletionIsReported) {
+    const std::string refused = "The collection is locked";
+    service.on("POST", "/auth/v1/logout", {204, ""});
+    service.on("POST", "/me/delete", {200, "{}"});
+    const std::pair<const char*, const char*> cases[] = {
+        {"account_sign_out", "[account] signed out\n"},
+        {"account_delete", "[account] account deleted; signed out\n"},
+    };
+    for (const auto& [name, done_line] : cases) {
+        sign_in();
+        keyring.set_erase_failure(refused);
+        auto [a, log] = logged_call(name, json::object());
+        EXPECT_EQ(a.error, "keychain_failed: the saved session could not be removed from the Keychain and comes back "
+                           "at the next start (" + refused + ")")
+            << name;
+        EXPECT_EQ(log, "[account] couldn't remove the session from the Keychain: " + refused + "\n" + done_line);
+        EXPECT_FALSE(account::current_session()) << name;
+        EXPECT_EQ(test::call("account_status", json::object()).value["signed_in"], false);
+        EXPECT_TRUE(keyring.stored(std::string(account::keyring_service), std::string(account::keyring_account)));
+        keyring.set_erase_failure(std::nullopt);
+    }
 }
 
 }  // namespace

@@ -26,10 +26,12 @@ struct CloudTest : SimApp {
 
     void SetUp() override {
         SimApp::SetUp();
+        app::Handle h = app::handle();
+        h.keyring = &keyring;
+        app::set_handle(h);
         cloud::set_endpoints_for_tests(
             cloud::Endpoints{service.origin(), service.origin(), test_auth_key, service.origin()});
         cloud::set_device_id_for_tests(std::string(test_device_id));
-        account::set_keyring(&keyring);
         account::reset_session_for_tests();
         bridge::clear_handlers_for_tests();
         install_cloud_commands();
@@ -38,7 +40,6 @@ struct CloudTest : SimApp {
         bridge::clear_handlers_for_tests();
         http::set_request_tap({});
         account::reset_session_for_tests();
-        account::set_keyring(nullptr);
         cloud::set_device_id_for_tests(std::nullopt);
         cloud::set_endpoints_for_tests(std::nullopt);
         service.stop();

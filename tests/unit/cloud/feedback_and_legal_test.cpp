@@ -85,7 +85,7 @@ TEST_F(FeedbackTest, ReplyWithoutDeliveredMeansEmailAndFailuresPassThrough) {
 using LegalPage = test::CloudTest;
 
 TEST_F(LegalPage, OnlyTheTwoPagesWithinTheirLimits) {
-    const std::string limit(cloud::legal_page_limit, 'p');
+    const std::string limit(cloud::default_service_params().legal_page_limit_bytes, 'p');
     struct Case {
         std::string page;
         test::Reply reply;
@@ -96,7 +96,7 @@ TEST_F(LegalPage, OnlyTheTwoPagesWithinTheirLimits) {
         {"privacy", {200, "<h1>Privacy</h1>", "text/html"}, "<h1>Privacy</h1>", true},
         {"terms", {200, limit, "text/html; charset=utf-8"}, limit, true},
         {"terms", {200, limit + "p", "text/html"}, "server_error: page too large", false},
-        {"terms", {200, std::string(4 * cloud::legal_page_limit + 1, 'p'), "text/html"}, "server_error: page too large", false},
+        {"terms", {200, std::string(4 * cloud::default_service_params().legal_page_limit_bytes + 1, 'p'), "text/html"}, "server_error: page too large", false},
         {"terms", {200, "caf\xE9", "text/html; charset=ISO-8859-1"}, "caf\u00E9", true},
         {"terms", {200, "caf\xE9", "text/html; charset=\"windows-1252\""}, "caf\u00E9", true},
         {"terms", {200, "bad \xFF byte", "text/html"}, "bad \uFFFD byte", true},
@@ -114,7 +114,9 @@ TEST_F(LegalPage, OnlyTheTwoPagesWithinTheirLimits) {
         auto a = test::call("legal_page", {{"page", c.page}});
         EXPECT_EQ(a.ok, c.ok) << c.page;
         EXPECT_TRUE((a.ok ? a.value.get<std::string>() : a.error) == c.result) << c.page << " " << a.error;
-        if (c.page != "privacy" && c.page != "terms") EXPECT_EQ(service.requests().size(), before);
+        if (c.page != "privacy" && c.page != "terms") {
+            EXPECT_EQ(service.requests().size(), before);
+        }
     }
     http::set_request_tap({});
     // No device identifier, no token, 20 s.

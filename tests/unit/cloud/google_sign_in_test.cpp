@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cloud/account/account_params.h"
 #include "cloud/account/google_sign_in.h"
 #include "cloud/account/loopback_callback.h"
 #include "cloud/account/pkce.h"
@@ -168,6 +169,37 @@ TEST_F(GoogleSignIn, StraysDoNotStopItAndTheCodeIsExchangedWithTheVerifier) {
     EXPECT_EQ(exchange[0].body.rfind(R"({"auth_code":"the-code","code_verifier":")", 0), 0u);
     EXPECT_EQ(account::pkce_challenge(body["code_verifier"].get<std::string>()), param(url, "code_challenge"));
     EXPECT_EQ(test::RawClient(port).fd, -1);  // the listener is gone
+}
+
+// A browser with many cookies for 127.0.0.1 sends a head far longer than the
+// request line: the line alone decides, and only a line too long is refused.
+TEST_F(GoogleSignIn, ARequestIsAnsweredByItsLineHoweverLongItsHead) {
+    service.on("POST", "/auth/v1/token", {200, R"({"access_token":"g-acc","refresh_token":"g-ref"})"});
+    const int port = port_of(start());
+    const std::string not_found = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    const std::string too_long =
+        "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    const std::string cookies = "Host: 127.0.0.1\r\nCookie: " + std::string(12000, 'c') + "\r\n";
+    const size_t limit = account::default_account_params().request_line_limit_bytes;
+    // A request line of exactly `length` bytes, padded in its path.
+    const auto line_of = [](size_t length) {
+        const std::string start = "GET /favicon.ico?pad=", end = " HTTP/1.1";
+        return start + std::string(length - start.size() - end.size(), 'p') + end;
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {"GET /favicon.ico HTTP/1.1\r\n" + cookies + "\r\n", not_found},
+        {"GET /favicon.ico HTTP/1.1\r\n" + cookies, not_found},  // the head has not ended yet
+        {line_of(limit) + "\r\n" + cookies, not_found},
+        {line_of(limit + 1) + "\r\n\r\n", too_long},
+    };
+    for (const auto& [request, answer] : cases) EXPECT_EQ(test::http_exchange(port, request), answer);
+    EXPECT_EQ(pending.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+    auto page = test::http_exchange(port, "GET /auth/callback?code=the-code HTTP/1.1\r\n" + cookies);
+    ASSERT_EQ(page.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << page.substr(0, 200);  // else the sign-in still waits
+    EXPECT_NE(page.find("You're signed in"), std::string::npos);
+    auto a = finish();
+    EXPECT_TRUE(a.ok) << a.error;
 }
 
 TEST_F(GoogleSignIn, EndsWithTheBrowsersRefusalACancelOrTheTimeLimit) {

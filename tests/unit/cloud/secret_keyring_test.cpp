@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/handle.h"
 #include "cloud/account/session.h"
 #include "platform/linux/posix_process_runner.h"
 #include "platform/linux/secret_keyring.h"
@@ -22,8 +23,15 @@ std::string secret_service() {
 
 struct SecretKeyring : ::testing::Test {
     platform::SecretKeyring keyring;
+    // The session reaches the keyring through the application handle.
+    void use_for_the_session() {
+        app::Handle h;
+        h.keyring = &keyring;
+        app::set_handle(h);
+        account::reset_session_for_tests();
+    }
     void TearDown() override {
-        account::set_keyring(nullptr);
+        app::set_handle({});
         account::reset_session_for_tests();
     }
 };
@@ -47,8 +55,7 @@ TEST_F(SecretKeyring, StoresReplacesAndRemovesTheItem) {
 
 TEST_F(SecretKeyring, ASessionSavedThereIsReadBackAfterARestart) {
     if (secret_service() != "present") GTEST_SKIP() << "needs the Secret Service of secret_service_session.sh";
-    account::set_keyring(&keyring);
-    account::reset_session_for_tests();
+    use_for_the_session();
     const account::Session saved{"acc", "ref", 1767607200, "ada@example.com", "u-1", "Ada", "Lovelace"};
     account::save_session(saved);
     account::reset_session_for_tests();
@@ -66,8 +73,7 @@ TEST_F(SecretKeyring, WithoutASecretServiceEveryOperationFailsAndTheSessionStays
     EXPECT_TRUE(keyring.write(service, account_name, "Kelvo Flow session", "{}"));
     EXPECT_TRUE(keyring.erase(service, account_name));
 
-    account::set_keyring(&keyring);
-    account::reset_session_for_tests();
+    use_for_the_session();
     const account::Session saved{"tok-acc-77", "tok-ref-77", 1767607200, "", "", "", ""};
     ::testing::internal::CaptureStdout();
     account::save_session(saved);

@@ -75,7 +75,7 @@ TEST_F(ServiceClient, RequestsCarryTheDeviceTheAgentAndTheBody) {
 
 TEST_F(ServiceClient, TransportFailuresAreNoInternet) {
     service.on("GET", "/dropped", {200, R"({"half":)", "application/json", /*drop=*/true});
-    service.on("GET", "/huge", {200, std::string(http::default_body_limit + 10, ' ')});
+    service.on("GET", "/huge", {200, std::string(cloud::default_service_params().reply_limit_bytes + 10, ' ')});
     auto dropped = cloud::service_request({"GET", "/dropped", {}, std::nullopt, std::nullopt});
     EXPECT_EQ(cloud::error_code(dropped.error), "no_internet") << dropped.error;
     auto huge = cloud::service_request({"GET", "/huge", {}, std::nullopt, std::nullopt});
@@ -91,31 +91,43 @@ TEST_F(ServiceClient, ARejectedTokenIsRefreshedOnceAndTheCallRepeatedOnce) {
     sign_in();
     const std::string refreshed = R"({"access_token":"acc-2","refresh_token":"ref-2","expires_in":3600})";
     const std::string rejected = R"({"code":"sign_in","error":"token revoked"})";
+    const Reply cut_off{200, R"({"half":)", "application/json", true};
     struct Case {
         std::vector<Reply> replies;  // of the service, in order
-        std::string error;           // "" = success
+        Reply refresh;
+        std::string error;  // "" = success; otherwise how it begins
         size_t requests;
+        size_t refreshes;
     };
     const Case cases[] = {
-        {{{401, rejected}, {200, R"({"ok":1})"}}, "", 2},
-        {{{401, rejected}, {401, rejected}}, "sign_in: token revoked", 2},
-        {{{401, R"({"code":"other"})"}}, "other: 401 Unauthorized", 1},
+        {{{401, rejected}, {200, R"({"ok":1})"}}, {200, refreshed}, "", 2, 1},
+        {{{401, rejected}, {401, rejected}}, {200, refreshed}, "sign_in: token revoked", 2, 1},
+        {{{401, R"({"code":"other"})"}}, {200, refreshed}, "other: 401 Unauthorized", 1, 0},
+        // The refresh could not be sent: the session stays, and the answer says why.
+        {{{401, rejected}}, cut_off, "no_internet: ", 1, 1},
     };
     for (const auto& c : cases) {
         test::StandIn fresh;
         cloud::set_endpoints_for_tests(cloud::Endpoints{fresh.origin(), fresh.origin(), "k", fresh.origin()});
         for (const auto& r : c.replies) fresh.once("GET", "/me", r);
-        fresh.on("POST", "/auth/v1/token", {200, refreshed});
+        fresh.on("POST", "/auth/v1/token", c.refresh);
         sign_in();
+        ::testing::internal::CaptureStdout();
         auto r = cloud::service_call({"GET", "/me", {}, true, std::nullopt});
-        EXPECT_EQ(r.error, c.error);
+        ::testing::internal::GetCapturedStdout();
+        if (c.error.empty()) {
+            EXPECT_TRUE(r.ok()) << r.error;
+        } else {
+            EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << r.error;
+        }
         auto calls = fresh.requests("GET", "/me");
         ASSERT_EQ(calls.size(), c.requests);
         EXPECT_EQ(calls[0].header("Authorization"), "Bearer acc-1");
         if (c.requests == 2) {
             EXPECT_EQ(calls[1].header("Authorization"), "Bearer acc-2");
         }
-        EXPECT_EQ(fresh.requests("POST", "/auth/v1/token").size(), c.requests - 1);
+        EXPECT_EQ(fresh.requests("POST", "/auth/v1/token").size(), c.refreshes);
+        EXPECT_TRUE(account::current_session());
     }
 }
 

@@ -51,7 +51,9 @@ TEST_F(SyncTest, PushForwardsTheChangesAndLogsTheCounts) {
         auto [a, log] = logged_call("kelvo_sync_push", {{"changes", c.changes}});
         EXPECT_EQ(log, c.log);
         EXPECT_EQ(json::parse(service.requests().back().body), json({{"changes", c.changes}}));
-        if (a.ok) EXPECT_EQ(a.value, json::parse(c.reply.body));
+        if (a.ok) {
+            EXPECT_EQ(a.value, json::parse(c.reply.body));
+        }
     }
     http::set_request_tap({});
     EXPECT_EQ(service.requests().size(), std::size(cases));
