@@ -78,6 +78,9 @@ struct ScriptedRecogniser final : Recogniser {
     std::atomic<bool> held_one{false};
     // Runs inside the first start, before it returns.
     std::function<void()> during_first_start;
+    // When set, the first finish waits at this gate (a final text that takes its time).
+    Gate* hold_first_finish = nullptr;
+    std::atomic<bool> finish_held{false};
 
     std::mutex mutex;  // guards current
     int current = 0;   // the open recognition, 0: none
@@ -100,6 +103,7 @@ struct ScriptedRecogniser final : Recogniser {
     std::string partial() override { return "partial words"; }
     void end_audio() override {}
     std::optional<std::string> finish(int) override {
+        if (hold_first_finish && !finish_held.exchange(true)) hold_first_finish->wait();
         std::lock_guard lock(mutex);
         current = 0;
         return final_text;
@@ -585,6 +589,38 @@ TEST_F(SessionTest, AFeederWhoseSessionEndsWhileItStartsClosesItsRecognition) {
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(fake.cancels.load(), 1);
     EXPECT_EQ(fake.open_recognition(), 0);
+    set_recogniser(nullptr);
+}
+
+// While a stop waits for its recognition's final text, the next session's feeder does not start
+// a recognition of its own (which would cancel the one the stop waits for); it starts after.
+TEST_F(SessionTest, ANewRecognitionWaitsUntilTheStopHasItsFinalText) {
+    ScriptedRecogniser fake;
+    fake.final_text = "From the first session.";
+    fake.hold_first_finish = &feeder_gate;
+    set_recogniser(&fake);
+    ::testing::internal::CaptureStdout();
+    record(speechlike(48000));
+    ASSERT_TRUE(eventually([&] { return fake.starts.load() == 1 && clock.sleepers() == 3; }));
+    bridge::Answer stopped;
+    std::thread stopping([&] { stopped = test::call("stop_native_recording_and_transcribe", json::object()); });
+    ASSERT_TRUE(eventually([&] { return feeder_gate.waiters() == 1; }));
+    record(speechlike(48000));
+    // Asleep: the first session's level meter, language probe and feeder, and the second's.
+    ASSERT_TRUE(eventually([&] { return clock.sleepers() == 6; }));
+    EXPECT_EQ(fake.starts.load(), 1);
+    feeder_gate.open();
+    stopping.join();
+    ASSERT_TRUE(eventually([&] {
+        clock.advance(50ms);
+        return fake.starts.load() == 2;
+    }));
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(stopped.value, "From the first session.");
+    EXPECT_EQ(fake.replaced.load(), 0);
+    EXPECT_EQ(fake.open_recognition(), 2);
+    abort_recording();
+    settle();
     set_recogniser(nullptr);
 }
 
