@@ -31,9 +31,11 @@ public:
             state = pa_context_get_state(context_);
             return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
         });
-        if (!answered)
+        if (!answered) {
+            timed_out_ = true;
             return fail(error, "the sound server did not answer within " +
                                    std::to_string(parameters_.connect_timeout_ms) + " ms");
+        }
         if (state != PA_CONTEXT_READY) return fail(error, pa_strerror(pa_context_errno(context_)));
         return true;
     }
@@ -103,6 +105,8 @@ public:
         pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
     }
 
+    bool timed_out() const { return timed_out_; }
+
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
 
@@ -113,6 +117,7 @@ private:
     }
     PulseParameters parameters_;
     bool started_ = false;
+    bool timed_out_ = false;
 };
 
 struct SourceQuery {
@@ -248,7 +253,12 @@ PulseAudioInput::PulseAudioInput(PulseParameters parameters) : parameters_(param
 
 std::optional<AudioFormat> PulseAudioInput::default_input_format(std::string& error) {
     Connection c(parameters_);
-    if (!c.open(error)) return std::nullopt;
+    std::string connect_error;
+    if (!c.open(connect_error)) {
+        // No server to reach is no microphone; one that does not answer is said so.
+        if (c.timed_out()) error = connect_error;
+        return std::nullopt;
+    }
     SourceQuery q;
     q.loop = c.loop_;
     Connection::Lock lock(c.loop_);
