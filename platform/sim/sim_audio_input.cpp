@@ -5,6 +5,9 @@
 #include <cstdint>
 
 namespace kelvo::platform {
+namespace {
+constexpr std::chrono::milliseconds pacer_tick{10};  // of audio per delivery when playing in time
+}
 
 struct SimAudioInput::Stream final : AudioInputStream {
     SimAudioInput* owner = nullptr;
@@ -174,13 +177,14 @@ int SimAudioInput::streams_started() const {
 
 void SimAudioInput::pacer(Clock* clock, Stream* stream) {
     for (;;) {
-        clock->sleep_for(std::chrono::milliseconds(10));
+        clock->sleep_for(pacer_tick);
         std::lock_guard lock(mutex_);
         // Released streams are gone from the list; the stream object itself lives until this
         // thread has been joined, so comparing its address is safe.
         if (std::find(running_.begin(), running_.end(), stream) == running_.end()) return;
         const double rate = stream->format.sample_rate;
-        deliver_to(*stream, rate > 0 && rate < 1e7 ? static_cast<std::size_t>(rate / 100) : 0);
+        const double frames = rate * static_cast<double>(pacer_tick.count()) / 1000.0;
+        deliver_to(*stream, rate > 0 && rate < 1e7 ? static_cast<std::size_t>(frames) : 0);
     }
 }
 
