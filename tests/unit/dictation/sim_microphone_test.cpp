@@ -172,7 +172,7 @@ TEST(SimMicrophone, EachPacerFeedsItsOwnStreamOnly) {
         << first.size() << " " << second.size();
     // Releasing the first waits for its pacer's next tick; the second keeps being fed alone.
     std::thread release([&] { a.reset(); });
-    ASSERT_TRUE(wait_for([&] { return clock.sleepers() == 2; }));
+    ASSERT_TRUE(wait_for([&] { return mic.streams_running() == 1 && clock.sleepers() == 2; }));
     clock.advance(std::chrono::milliseconds(10));
     release.join();
     ASSERT_TRUE(wait_for([&] { return second.size() == 960; })) << second.size();
