@@ -41,8 +41,9 @@ struct LanguageGuess {
 };
 
 // Locks: the recogniser lock is taken before the buffer lock (the feeder), the engine lock
-// before the language lock (the probe, the stop); the hints, locale and detector locks are
-// leaves. The stop takes the buffer lock and the recogniser lock one after the other.
+// before the language lock (the probe, the stop); the hints, locale and hooks locks are leaves.
+// The stop takes the buffer lock and the recogniser lock one after the other. Calls into the
+// recogniser made under the recogniser lock take only the bridge's own locks.
 struct SessionState {
     std::atomic<bool> abort{false};
     Guarded<std::optional<LanguageGuess>> language;
