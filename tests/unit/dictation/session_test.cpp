@@ -66,6 +66,18 @@ struct Gate {
     }
 };
 
+// Joins the thread however the test leaves the scope, unblocking it first when it was not
+// joined yet, so a failed assertion never ends the test with a thread still waiting.
+struct JoinedAtExit {
+    std::thread& thread;
+    std::function<void()> unblock;
+    ~JoinedAtExit() {
+        if (!thread.joinable()) return;
+        unblock();
+        thread.join();
+    }
+};
+
 // A recogniser whose answers the test sets. Like the system's, it holds one recognition at a
 // time: starting one replaces (and so cancels) the one before.
 struct ScriptedRecogniser final : Recogniser {
@@ -439,6 +451,7 @@ TEST_F(SessionTest, TheMicrophoneProbeOpensOnlyWhenIdleAndKeepsNothing) {
     settle();
 
     std::thread probe([] { probe_microphone(); });
+    JoinedAtExit joined{probe, [&] { clock.release_all(); }};
     ASSERT_TRUE(eventually([&] { return mic.stream_running(); }));
     mic.deliver(4800);
     ASSERT_TRUE(eventually([&] { return clock.sleepers() == 1; }));  // its 200 ms
@@ -459,6 +472,7 @@ TEST_F(SessionTest, TheMicrophoneProbeOpensOnlyWhenIdleAndKeepsNothing) {
 TEST_F(SessionTest, TheMicrophoneProbeNeverTouchesASessionsAudio) {
     mic.set_source(speechlike(48000));
     std::thread probe([] { probe_microphone(); });
+    JoinedAtExit joined{probe, [&] { clock.release_all(); }};
     ASSERT_TRUE(eventually([&] { return clock.sleepers() == 1; }));  // the probe's stream is open
     ASSERT_TRUE(test::call("start_native_recording", json::object()).ok);
     ASSERT_TRUE(eventually([&] { return mic.streams_running() == 2; }));
@@ -507,6 +521,7 @@ TEST_F(SessionTest, AStartDuringTheStopsWaitKeepsTheStoppedAudio) {
     mic.on_release([&] { release_gate.wait(); });
     bridge::Answer stopped;
     std::thread stopping([&] { stopped = test::call("stop_native_recording_and_transcribe", json::object()); });
+    JoinedAtExit joined{stopping, [&] { release_gate.open(); }};
     ASSERT_TRUE(eventually([&] { return release_gate.waiters() == 1; }));
     mic.on_release(nullptr);
     ASSERT_TRUE(test::call("start_native_recording", json::object()).ok);
@@ -604,6 +619,7 @@ TEST_F(SessionTest, ANewRecognitionWaitsUntilTheStopHasItsFinalText) {
     ASSERT_TRUE(eventually([&] { return fake.starts.load() == 1 && clock.sleepers() == 3; }));
     bridge::Answer stopped;
     std::thread stopping([&] { stopped = test::call("stop_native_recording_and_transcribe", json::object()); });
+    JoinedAtExit joined{stopping, [&] { feeder_gate.open(); }};
     ASSERT_TRUE(eventually([&] { return feeder_gate.waiters() == 1; }));
     record(speechlike(48000));
     // Asleep: the first session's level meter, language probe and feeder, and the second's.
