@@ -3,6 +3,7 @@
 #include "app/events.h"
 #include "dictation/audio_setup.h"
 #include "dictation/sim_microphone_control.h"
+#include "speech_bridge/sim_speech_control.h"
 #include "platform/sim/sim_desktop_control.h"
 #include "platform/text/log_text.h"
 
@@ -92,6 +93,7 @@ bridge::Answer handle(const Facilities& sim, const json& request) {
     if (*op == "clock") return clock(sim, request);
     if (*op == "processes") return processes(sim, request);
     if (*op == "microphone") return dictation::script_sim_microphone(dictation::sim_microphone(), request);
+    if (*op == "speech") return dictation::script_sim_speech(dictation::sim_speech(), request);
     if (sim.desktop)
         if (auto reply = platform::sim_desktop_op(*sim.desktop, *op, request))
             return reply->ok ? ok(reply->value) : fail(reply->error);

@@ -14,6 +14,7 @@
 namespace kelvo::dictation {
 namespace {
 std::atomic<platform::SimAudioInput*> sim_mic{nullptr};
+std::atomic<SimSpeech*> sim_recogniser{nullptr};
 }
 
 void install_audio_input(bool sim, platform::Clock* clock) {
@@ -25,9 +26,10 @@ void install_audio_input(bool sim, platform::Clock* clock) {
     }
     static auto* speech = new SimSpeech();
     SimSpeech::Script script;
-    script.auth_status = 0;  // a run scripts it before relying on it
+    script.auth_status = speech_status::not_determined;  // a run scripts it before relying on it
     speech->script(script);
     set_speech_facility(speech);
+    sim_recogniser.store(speech);
 
     static auto* mic = new platform::SimAudioInput();
     if (const char* path = std::getenv("KELVO_SIM_MICROPHONE"); path && *path) {
@@ -50,5 +52,6 @@ void install_audio_input(bool sim, platform::Clock* clock) {
 }
 
 platform::SimAudioInput* sim_microphone() { return sim_mic.load(); }
+SimSpeech* sim_speech() { return sim_recogniser.load(); }
 
 }  // namespace kelvo::dictation

@@ -5,12 +5,14 @@
 // "microphone" op gives it, and the scriptable recogniser, not yet authorised.
 #include "platform/clock.h"
 #include "platform/sim/sim_audio_input.h"
+#include "speech_bridge/sim_speech.h"
 
 namespace kelvo::dictation {
 
 void install_audio_input(bool sim, platform::Clock* clock);
 
-// The sim microphone of a --sim run; null otherwise.
+// The sim microphone and recogniser of a --sim run; null otherwise.
 platform::SimAudioInput* sim_microphone();
+SimSpeech* sim_speech();
 
 }  // namespace kelvo::dictation

@@ -22,7 +22,7 @@ bridge::Answer answer(const dictation::Outcome<std::string>& outcome) {
 void install_dictation_commands() {
     using namespace bridge;
     register_handler("start_native_recording", RunMode::at_once, [](const CallContext&, const nlohmann::json&) {
-        dictation::start_recording();
+        if (auto error = dictation::start_recording()) return fail("internal: couldn't start the recording: " + *error);
         return ok();
     });
     register_handler("stop_native_recording_and_transcribe", RunMode::blocking,

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "speech_bridge/speech_bridge.h"
+#include "speech_bridge/speech_facility.h"
 #include "dictation/utf8_text.h"
 
 namespace kelvo::dictation {
 namespace {
 
 struct NoRecogniser final : Recogniser {
-    int auth_status() override { return 2; }
+    int auth_status() override { return speech_status::restricted; }
     std::optional<std::string> english_locale() override { return std::nullopt; }
     bool start(const std::string&, const std::string&) override { return false; }
     void append(std::span<const float>, double) override {}
@@ -25,7 +26,7 @@ struct NoRecogniser final : Recogniser {
 
 // The session's side of the C bridge: 16384-byte buffers, invalid UTF-8 replaced.
 struct BridgeRecogniser final : Recogniser {
-    static constexpr int32_t capacity = 16384;
+    static constexpr int32_t capacity = 16384;  // bytes, the terminating zero included
 
     template <class Read>
     static std::string read_text(Read read, int32_t* written = nullptr) {
@@ -58,9 +59,9 @@ struct BridgeRecogniser final : Recogniser {
     }
     void end_audio() override { kelvo_speech_end_audio(); }
     std::optional<std::string> finish(int timeout_ms) override {
-        int32_t n = -1;
+        int32_t n = speech_no_final_text;
         auto text = read_text([timeout_ms](char* b, int32_t c) { return kelvo_speech_finish(timeout_ms, b, c); }, &n);
-        if (n < 0) return std::nullopt;
+        if (n < 0) return std::nullopt;  // speech_no_final_text
         return text;
     }
     void cancel() override { kelvo_speech_cancel(); }

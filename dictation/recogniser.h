@@ -10,7 +10,7 @@ namespace kelvo::dictation {
 
 struct Recogniser {
     virtual ~Recogniser() = default;
-    // 0 not determined, 1 denied, 2 restricted, 3 authorised.
+    // One of speech_status (speech_bridge/speech_facility.h).
     virtual int auth_status() = 0;
     // The first English locale with on-device recognition, or nothing.
     virtual std::optional<std::string> english_locale() = 0;

@@ -13,27 +13,40 @@
 #include "app/shared_state.h"
 #include "app/threads.h"
 #include "dictation/capture.h"
+#include "dictation/parameters.h"
 #include "dictation/peak_normaliser.h"
 #include "dictation/recogniser.h"
 #include "dictation/recording_buffer.h"
 #include "dictation/resampler.h"
 #include "dictation/utf8_text.h"
-#include "dictation/whisper_engine.h"
 #include "dictation/workers.h"
+#include "speech_bridge/speech_facility.h"
 
 namespace kelvo::dictation {
 namespace {
 
-using namespace std::chrono_literals;
+using std::chrono::milliseconds;
 
 struct RecogniserState {
-    bool active = false;
-    std::size_t fed = 0;
+    bool active = false;           // a recognition of `generation` is open and being fed
+    std::size_t fed = 0;           // samples of that session's audio handed to it
+    std::uint64_t generation = 0;
+    bool finishing = false;        // a stop collects its recognition's text: no new one starts
 };
 
+// The early language probe's confident guess, for the session that made it.
+struct LanguageGuess {
+    std::uint64_t generation = 0;
+    std::string code;
+};
+
+// Locks: the recogniser lock is taken before the buffer lock (the feeder), the engine lock
+// before the language lock (the probe, the stop); the hints, locale and hooks locks are leaves.
+// The stop takes the buffer lock and the recogniser lock one after the other. Calls into the
+// recogniser made under the recogniser lock take only the bridge's own locks.
 struct SessionState {
     std::atomic<bool> abort{false};
-    Guarded<std::optional<std::string>> language;
+    Guarded<std::optional<LanguageGuess>> language;
     Guarded<RecogniserState> recogniser;
     Guarded<std::string> hints;
 
@@ -42,6 +55,9 @@ struct SessionState {
     std::condition_variable locale_cv;
     enum class Lookup { not_run, running, done } lookup = Lookup::not_run;
     std::optional<std::string> english_locale;
+
+    std::mutex hooks_mutex;
+    LanguageProbeHooks probe_hooks;  // tests only
 };
 
 SessionState& state() {
@@ -49,11 +65,16 @@ SessionState& state() {
     return *s;
 }
 
+const SessionParameters& parameters() {
+    static const SessionParameters p = default_session_parameters();
+    return p;
+}
+
 std::uint64_t generation() { return shared().session_generation.load(); }
 
 platform::Clock* clock() { return app::handle().clock; }
 
-void sleep_for(std::chrono::milliseconds d) {
+void sleep_for(milliseconds d) {
     if (auto* c = clock()) c->sleep_for(d);
 }
 
@@ -63,7 +84,7 @@ std::chrono::steady_clock::time_point now() {
 }
 
 long long ms_since(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(now() - t).count();
+    return std::chrono::duration_cast<milliseconds>(now() - t).count();
 }
 
 std::string fixed(double value, int decimals) {
@@ -97,114 +118,174 @@ std::optional<std::string> read_english_locale() {
     return locale;
 }
 
-std::optional<std::string> known_english_locale() {
-    auto& s = state();
-    std::lock_guard lock(s.locale_mutex);
-    return s.lookup == SessionState::Lookup::done ? s.english_locale : std::nullopt;
+// The guess of session `g`, if the probe made one for it.
+std::optional<std::string> language_of(std::uint64_t g) {
+    auto guess = state().language.read();
+    if (guess && guess->generation == g) return guess->code;
+    return std::nullopt;
+}
+
+// Under the recogniser lock: hands the new audio of session `g` to its recognition. False once
+// the feeder should end; a recognition whose session ended without a stop or an abort taking
+// it (a new start came first) is closed here.
+bool feed(std::uint64_t g) {
+    bool go_on = false;
+    state().recogniser.update([&](RecogniserState& r) {
+        if (!r.active || r.generation != g) return;
+        if (generation() != g) {
+            r.active = false;
+            recogniser().cancel();
+            return;
+        }
+        go_on = true;
+        recordings().inspect([&](const Recordings& b) {  // recogniser lock, then buffer lock
+            const Recording& rec = b.current;
+            if (rec.generation == g && rec.samples.size() > r.fed) {
+                recogniser().append(std::span(rec.samples).subspan(r.fed), rec.sample_rate);
+                r.fed = rec.samples.size();
+            }
+            return 0;
+        });
+    });
+    return go_on;
 }
 
 void recogniser_feeder(std::uint64_t g) {
     auto& s = state();
-    const auto locale = known_english_locale();
-    if (!locale || recogniser().auth_status() != 3) return;
-    if (!recogniser().start(*locale, s.hints.read())) return;
-    bool current = false;
-    s.recogniser.update([&](RecogniserState& r) {
-        if (generation() != g) return;
-        r.active = true;
-        r.fed = 0;
-        current = true;
-    });
-    if (!current) return;
+    const auto period = milliseconds(parameters().feeder_period_ms);
+    const auto locale = read_english_locale();  // waits for the launch-time look-up when it runs
+    if (!locale || recogniser().auth_status() != speech_status::authorised) return;
+    const std::string hints = s.hints.read();
+    // The recognition starts under the recogniser lock, with the session checked before and
+    // after: a feeder that comes late never replaces a newer session's recognition, and one
+    // whose session ends while it starts closes what it opened.
     for (;;) {
-        if (generation() != g) return;
-        sleep_for(50ms);
-        bool go_on = false;
+        enum class Step { end, wait, started } step = Step::end;
         s.recogniser.update([&](RecogniserState& r) {
-            if (generation() != g || !r.active) return;
-            go_on = true;
-            recording().inspect([&](const Recording& rec) {  // recogniser lock, then buffer lock
-                if (rec.samples.size() > r.fed) {
-                    recogniser().append(std::span(rec.samples).subspan(r.fed), rec.sample_rate);
-                    r.fed = rec.samples.size();
-                }
-                return 0;
-            });
+            if (generation() != g) return;
+            if (r.finishing) {
+                step = Step::wait;
+                return;
+            }
+            if (!recogniser().start(*locale, hints)) return;
+            if (generation() != g) {
+                recogniser().cancel();
+                return;
+            }
+            r = RecogniserState{true, 0, g, false};
+            step = Step::started;
         });
-        if (!go_on) return;
+        if (step == Step::started) break;
+        if (step == Step::end) return;
+        sleep_for(period);
     }
+    for (;;) {
+        if (generation() != g) {
+            feed(g);  // closes the recognition if nobody took it
+            return;
+        }
+        sleep_for(period);
+        if (!feed(g)) return;
+    }
+}
+
+LanguageProbeHooks probe_hooks() {
+    auto& s = state();
+    std::lock_guard lock(s.hooks_mutex);
+    return s.probe_hooks;
 }
 
 void language_probe(std::uint64_t g) {
     auto& s = state();
-    float next = 2.0f;
-    while (generation() == g && next <= 20.0f) {
-        sleep_for(250ms);
-        if (recorded_seconds() < next) continue;
-        next += 1.5f;
-        auto tail = tail_16k(30.0f);
+    const auto& p = parameters();
+    const auto hooks = probe_hooks();
+    float next = p.language_probe_first_s;
+    while (generation() == g && next <= p.language_probe_last_s) {
+        sleep_for(milliseconds(p.language_probe_tick_ms));
+        const float recorded = recorded_seconds();
+        if (hooks.on_tick) hooks.on_tick(recorded);
+        if (recorded < next) continue;
+        next += p.language_probe_step_s;
+        auto tail = tail_16k(p.language_probe_tail_s);
         normalise_peak(tail);
-        auto engine = EngineLock::try_take();
-        if (!engine) continue;
-        if (engine->ensure_loaded()) return;
-        auto detected = engine->detect_language(tail);
-        if (detected.ok() && detected.value->probability >= 0.75f) {
-            s.language.update([&](std::optional<std::string>& cached) {
-                if (generation() == g) cached = detected.value->code;
+        std::optional<EngineLock> engine;
+        auto detected = Outcome<DetectedLanguage>::failure("");
+        if (hooks.detect) {
+            detected = hooks.detect(tail);
+        } else {
+            engine = EngineLock::try_take();
+            if (!engine) continue;  // a decode runs: try at the next step
+            if (engine->ensure_loaded()) return;
+            detected = engine->detect_language(tail);
+        }
+        if (detected.ok() && detected.value->probability >= p.confident_probability) {
+            s.language.update([&](std::optional<LanguageGuess>& cached) {  // engine lock, then language lock
+                if (generation() == g) cached = LanguageGuess{g, detected.value->code};
             });
             return;
         }
     }
 }
 
-std::optional<std::string> copy_language() { return state().language.read(); }
-
 }  // namespace
 
-void start_recording() {
+std::optional<std::string> start_recording() {
     auto& s = state();
-    stop_capture();
-    clear_recording();
     s.abort.store(false);
-    shared().recording_active.store(true);
-    const std::uint64_t g = ++shared().session_generation;
-    s.language.update([](std::optional<std::string>& l) { l.reset(); });
-    start_capture(g);
-    spawn_session_worker("language probe", [g] { language_probe(g); });
-    s.recogniser.update([](RecogniserState& r) { r.active = false; });
-    if (recogniser().auth_status() == 3 && read_english_locale())
-        spawn_session_worker("recogniser feeder", [g] { recogniser_feeder(g); });
+    std::optional<std::string> error;
+    const std::uint64_t g = begin_capture(error);
+    s.language.update([](std::optional<LanguageGuess>& l) { l.reset(); });
+    if (!error) error = spawn_session_worker("language probe", [g] { language_probe(g); });
+    // The feeder itself waits for the English locale when the launch-time look-up still runs,
+    // so that nothing here waits.
+    if (!error && recogniser().auth_status() == speech_status::authorised)
+        error = spawn_session_worker("recogniser feeder", [g] { recogniser_feeder(g); });
+    if (error) {
+        s.abort.store(true);
+        end_capture_dropping_audio(g);  // the threads that did start end with the session
+        log::line("[rec] couldn't start: " + *error);
+    }
+    return error;
 }
 
 Outcome<std::string> stop_and_transcribe(const std::optional<std::string>& prompt) {
     using R = Outcome<std::string>;
     auto& s = state();
+    const auto& p = parameters();
     const auto t0 = now();
     s.abort.store(true);
-    ++shared().session_generation;
-    shared().recording_active.store(false);
-    stop_capture();  // waits until the stream is released, so the last buffer has landed
+    const std::uint64_t g = end_capture_for_stop();  // the last buffers of its stream have landed
+    Recording rec = take_recording(g);
 
-    Recording rec = take_recording();
-    bool recogniser_in_play = false;
+    bool in_play = false;
     s.recogniser.update([&](RecogniserState& r) {
-        if (!r.active) return;
+        if (!r.active || r.generation != g) return;
         r.active = false;
+        r.finishing = true;
         if (r.fed < rec.samples.size())
             recogniser().append(std::span(rec.samples).subspan(r.fed), rec.sample_rate);
         recogniser().end_audio();
-        recogniser_in_play = true;
+        in_play = true;
     });
-    const double secs = static_cast<double>(rec.samples.size()) / (rec.sample_rate == 0 ? 1 : rec.sample_rate);
+    // While this stop is finishing, no new session's feeder starts a recognition, so the one
+    // open is this session's own when it is finished or cancelled.
+    struct Finishing {
+        bool& in_play;
+        ~Finishing() {
+            if (in_play) state().recogniser.update([](RecogniserState& r) { r.finishing = false; });
+        }
+    } finishing{in_play};
     auto cancel_recogniser = [&] {
-        if (recogniser_in_play) recogniser().cancel();
+        if (in_play) recogniser().cancel();
     };
+
+    const double secs = static_cast<double>(rec.samples.size()) / (rec.sample_rate == 0 ? 1 : rec.sample_rate);
     if (rec.samples.empty()) {
         cancel_recogniser();
         log::line("[rec] stopped: nothing recorded");
         return R::failure("MIC_SILENT");
     }
-    if (secs < 0.05) {
+    if (secs < p.too_short_s) {
         cancel_recogniser();
         log::line("[rec] stopped: too short (" + fixed(secs, 2) + " s)");
         return R::success("");
@@ -219,10 +300,10 @@ Outcome<std::string> stop_and_transcribe(const std::optional<std::string>& promp
     rec.samples = {};
     normalise_peak(samples);
     const std::string used_prompt = prompt ? *prompt : default_final_prompt;
-    std::optional<std::string> language = copy_language();
+    std::optional<std::string> language = language_of(g);
     std::optional<EngineLock> engine;
 
-    if (recogniser_in_play) {
+    if (in_play) {
         if (!language) {
             engine.emplace(EngineLock::wait());
             if (auto error = engine->ensure_loaded()) {
@@ -233,9 +314,11 @@ Outcome<std::string> stop_and_transcribe(const std::optional<std::string>& promp
             if (detected.ok()) language = detected.value->code;
         }
         if (language == "en") {
-            auto text = recogniser().finish(3000);
+            auto text = recogniser().finish(p.recogniser_wait_ms);
             if (text && !trim(*text).empty()) {
-                s.language.update([](std::optional<std::string>& l) { l.reset(); });
+                s.language.update([&](std::optional<LanguageGuess>& l) {
+                    if (l && l->generation == g) l.reset();
+                });
                 log::line("[rec] " + fixed(secs, 1) + " s of audio → " + std::to_string(count_characters(*text)) +
                           " chars (en, Apple on-device) ready " + std::to_string(ms_since(t0)) + " ms after the stop");
                 return R::success(*text);
@@ -247,8 +330,9 @@ Outcome<std::string> stop_and_transcribe(const std::optional<std::string>& promp
     }
 
     if (!engine) engine.emplace(EngineLock::wait());
-    s.language.update([&](std::optional<std::string>& cached) {
-        if (cached) language = std::move(cached);
+    s.language.update([&](std::optional<LanguageGuess>& cached) {  // engine lock, then language lock
+        if (!cached || cached->generation != g) return;  // a newer session's guess stays
+        language = std::move(cached->code);
         cached.reset();
     });
     if (auto error = engine->ensure_loaded()) return R::failure(*error);
@@ -263,15 +347,18 @@ Outcome<std::string> stop_and_transcribe(const std::optional<std::string>& promp
 Outcome<std::string> live_partial(const std::optional<std::string>& prompt) {
     using R = Outcome<std::string>;
     auto& s = state();
-    if (recorded_seconds() < 0.25f) return R::success("");
-    auto language = copy_language();
-    const bool recogniser_active = s.recogniser.read().active;
+    const auto& p = parameters();
+    if (recorded_seconds() < p.live_min_s) return R::success("");
+    const std::uint64_t g = generation();
+    auto language = language_of(g);
+    const bool recogniser_active =
+        s.recogniser.inspect([&](const RecogniserState& r) { return r.active && r.generation == g; });
     if (recogniser_active && (!language || *language == "en")) return R::success(recogniser().partial());
-    auto tail = tail_16k(8.0f);
+    auto tail = tail_16k(p.live_tail_s);
     normalise_peak(tail);
     auto engine = EngineLock::try_take();
     if (!engine) return R::success("");
-    language = copy_language();
+    language = language_of(g);
     if (auto error = engine->ensure_loaded()) return R::failure(*error);
     auto result = engine->transcribe(tail, prompt ? *prompt : default_live_prompt, language, /*quick=*/true, &s.abort);
     return R::success(result.ok() ? result.value->text : "");
@@ -280,15 +367,13 @@ Outcome<std::string> live_partial(const std::optional<std::string>& prompt) {
 void abort_recording() {
     auto& s = state();
     s.abort.store(true);
-    ++shared().session_generation;
-    shared().recording_active.store(false);
-    stop_capture();
-    s.recogniser.update([](RecogniserState& r) {
-        if (!r.active) return;
+    const auto ended = end_capture_dropping_audio();
+    if (!ended) return;
+    s.recogniser.update([&](RecogniserState& r) {
+        if (!r.active || r.generation != *ended) return;
         r.active = false;
         recogniser().cancel();
     });
-    clear_recording();
 }
 
 std::string clean_speech_hints(const std::vector<std::string>& words) {
@@ -316,12 +401,22 @@ void start_english_locale_lookup() {
 
 void reset_session_for_tests() {
     auto& s = state();
-    s.language.update([](std::optional<std::string>& l) { l.reset(); });
+    s.language.update([](std::optional<LanguageGuess>& l) { l.reset(); });
     s.recogniser.update([](RecogniserState& r) { r = {}; });
     s.hints.update([](std::string& h) { h.clear(); });
+    {
+        std::lock_guard lock(s.hooks_mutex);
+        s.probe_hooks = {};
+    }
     std::lock_guard lock(s.locale_mutex);
     s.lookup = SessionState::Lookup::not_run;
     s.english_locale.reset();
+}
+
+void set_language_probe_hooks_for_tests(LanguageProbeHooks hooks) {
+    auto& s = state();
+    std::lock_guard lock(s.hooks_mutex);
+    s.probe_hooks = std::move(hooks);
 }
 
 }  // namespace kelvo::dictation

@@ -22,7 +22,8 @@ bool whole_number(const json& v, double max) {
 
 json describe(platform::SimAudioInput& mic) {
     json out = json::object();
-    if (auto f = mic.default_input_format()) {
+    std::string error;
+    if (auto f = mic.default_input_format(error)) {
         out["device"] = {{"format", f->format_name}, {"channels", f->channels}, {"rate", f->sample_rate}};
     } else {
         out["device"] = nullptr;
@@ -68,7 +69,8 @@ bridge::Answer script_sim_microphone(platform::SimAudioInput* mic, const json& r
         wav = std::move(read.value);
     }
 
-    auto f = mic->default_input_format().value_or(platform::AudioFormat{});
+    std::string no_device;
+    auto f = mic->default_input_format(no_device).value_or(platform::AudioFormat{});
     if (f.format_name.empty()) f.format_name = "float32le";
     if (wav) {
         f.channels = wav->channels;

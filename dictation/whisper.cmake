@@ -152,6 +152,9 @@ ExternalProject_Add(whisper_cpp
   BUILD_BYPRODUCTS ${_whisper_libs}
   USES_TERMINAL_BUILD ON)
 
+# A changed patch unpacks afresh (above), so whisper.cpp must be configured and built again.
+ExternalProject_Add_StepDependencies(whisper_cpp configure "${_stamp}")
+
 add_library(kelvo_whisper INTERFACE)
 add_dependencies(kelvo_whisper whisper_cpp)
 target_include_directories(kelvo_whisper SYSTEM INTERFACE "${WHISPER_SOURCE_DIR}/include" "${WHISPER_SOURCE_DIR}/ggml/include")

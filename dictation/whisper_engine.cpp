@@ -11,11 +11,19 @@
 
 #include "app/log.h"
 #include "app/threads.h"
+#include "dictation/cpu_budget.h"
+#include "dictation/decode_parameters.h"
+#include "dictation/parameters.h"
 #include "dictation/segments.h"
 #include "dictation/utf8_text.h"
 
 namespace kelvo::dictation {
 namespace {
+
+const EngineParameters& parameters() {
+    static const EngineParameters p = default_engine_parameters();
+    return p;
+}
 
 // A model file whisper.cpp refused. Each refused load leaks a model-sized buffer inside
 // whisper.cpp, so the same file is not offered again until it changes.
@@ -113,7 +121,7 @@ std::optional<std::string> load(Slot& s) {
     cp.dtw_aheads_preset = WHISPER_AHEADS_NONE;
     cp.dtw_n_top = -1;
     cp.dtw_aheads = {0, nullptr};
-    cp.dtw_mem_size = 134217728;
+    cp.dtw_mem_size = parameters().dtw_mem_size_bytes;
     auto stamp = model_file_stamp(model_path);
     if (stamp && s.rejected && s.rejected->path == stamp->path && s.rejected->size == stamp->size &&
         s.rejected->modified == stamp->modified)
@@ -170,13 +178,81 @@ Outcome<DetectedLanguage> detect(Slot& s, std::span<const float> samples) {
 
 bool abort_requested(void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load(); }
 
+struct DecodeObserver {
+    std::mutex mutex;
+    std::function<void(const whisper_full_params&)> observe;
+};
+DecodeObserver& decode_observer() {
+    static auto* o = new DecodeObserver();
+    return *o;
+}
+
+void observe_decode(const whisper_full_params& p) {
+    auto& o = decode_observer();
+    std::function<void(const whisper_full_params&)> observe;
+    {
+        std::lock_guard lock(o.mutex);
+        observe = o.observe;
+    }
+    if (observe) observe(p);
+}
+
 }  // namespace
+
+whisper_full_params decode_parameters(bool quick, const std::string& language,
+                                      const std::optional<std::string>& initial_prompt,
+                                      const std::optional<std::string>& voice_detector,
+                                      const std::atomic<bool>* abort) {
+    const auto& e = parameters();
+    whisper_full_params p = whisper_full_default_params(quick ? WHISPER_SAMPLING_GREEDY : WHISPER_SAMPLING_BEAM_SEARCH);
+    if (quick) {
+        p.greedy.best_of = e.greedy_best_of;
+    } else {
+        p.beam_search.beam_size = e.beam_size;
+        p.beam_search.patience = e.beam_patience;
+    }
+    p.n_threads = engine_threads();
+    p.translate = false;
+    p.no_context = true;
+    p.print_special = false;
+    p.print_progress = false;
+    p.print_realtime = false;
+    p.print_timestamps = false;
+    p.language = language.c_str();
+    p.initial_prompt = initial_prompt ? initial_prompt->c_str() : nullptr;
+    p.suppress_blank = true;
+    p.suppress_nst = true;
+    if (quick && abort) {
+        p.abort_callback = abort_requested;
+        p.abort_callback_user_data = const_cast<std::atomic<bool>*>(abort);
+    } else {
+        p.abort_callback = nullptr;
+        p.abort_callback_user_data = nullptr;
+    }
+    p.vad = voice_detector.has_value();
+    p.vad_model_path = voice_detector ? voice_detector->c_str() : nullptr;
+    p.vad_params.threshold = e.vad_threshold;
+    p.vad_params.min_speech_duration_ms = e.vad_min_speech_ms;
+    p.vad_params.min_silence_duration_ms = e.vad_min_silence_ms;
+    p.vad_params.max_speech_duration_s = e.vad_max_speech_s;
+    p.vad_params.speech_pad_ms = e.vad_speech_pad_ms;
+    p.vad_params.samples_overlap = e.vad_samples_overlap_s;
+    return p;
+}
+
+void set_decode_observer_for_tests(std::function<void(const whisper_full_params&)> observer) {
+    auto& o = decode_observer();
+    std::lock_guard lock(o.mutex);
+    o.observe = std::move(observer);
+}
 
 std::optional<std::string> initial_prompt_for(const std::string& language, const std::string& prompt) {
     std::string c_prompt = prompt.substr(0, prompt.find('\0'));
     if (language != "en" || trim(c_prompt).empty()) return std::nullopt;
     return c_prompt;
 }
+
+int engine_threads_for(int usable) { return std::max(usable / 2, parameters().min_threads); }
 
 int engine_threads() {
 #if defined(__SANITIZE_THREAD__)
@@ -185,9 +261,7 @@ int engine_threads() {
     // sanitizer runs quick and changes nothing the tests check.
     return 1;
 #endif
-    const unsigned n = std::thread::hardware_concurrency();
-    if (n == 0) return 4;
-    return std::max(static_cast<int>(n / 2), 4);
+    return engine_threads_for(usable_cpus());
 }
 
 EngineLock EngineLock::wait() { return EngineLock(std::unique_lock(engine_mutex())); }
@@ -221,7 +295,7 @@ Outcome<Transcript> EngineLock::transcribe(std::span<const float> samples, const
                                            const std::optional<std::string>& language, bool quick,
                                            const std::atomic<bool>* abort) {
     using R = Outcome<Transcript>;
-    if (samples.size() < 1600) return R::success({});  // under 0.1 s: nothing to hear
+    if (samples.size() < parameters().min_samples) return R::success({});  // under 0.1 s: nothing to hear
     if (auto error = ensure_loaded()) return R::failure(*error);
     Slot& s = slot();
     try {
@@ -235,41 +309,8 @@ Outcome<Transcript> EngineLock::transcribe(std::span<const float> samples, const
         }
         const auto initial_prompt = initial_prompt_for(code, prompt);
 
-        whisper_full_params p =
-            whisper_full_default_params(quick ? WHISPER_SAMPLING_GREEDY : WHISPER_SAMPLING_BEAM_SEARCH);
-        if (quick) {
-            p.greedy.best_of = 1;
-        } else {
-            p.beam_search.beam_size = 5;
-            p.beam_search.patience = -1.0f;
-        }
-        p.n_threads = engine_threads();
-        p.translate = false;
-        p.no_context = true;
-        p.print_special = false;
-        p.print_progress = false;
-        p.print_realtime = false;
-        p.print_timestamps = false;
-        p.language = code.c_str();
-        p.initial_prompt = initial_prompt ? initial_prompt->c_str() : nullptr;
-        p.suppress_blank = true;
-        p.suppress_nst = true;
-        if (quick && abort) {
-            p.abort_callback = abort_requested;
-            p.abort_callback_user_data = const_cast<std::atomic<bool>*>(abort);
-        } else {
-            p.abort_callback = nullptr;
-            p.abort_callback_user_data = nullptr;
-        }
-        p.vad = s.voice_detector.has_value();
-        p.vad_model_path = s.voice_detector ? s.voice_detector->c_str() : nullptr;
-        p.vad_params.threshold = 0.5f;
-        p.vad_params.min_speech_duration_ms = 250;
-        p.vad_params.min_silence_duration_ms = 350;
-        p.vad_params.max_speech_duration_s = 3.4028235e38f;
-        p.vad_params.speech_pad_ms = 250;
-        p.vad_params.samples_overlap = 0.1f;
-
+        const whisper_full_params p = decode_parameters(quick, code, initial_prompt, s.voice_detector, abort);
+        observe_decode(p);
         last_engine_error.clear();
         const int rc = whisper_full_with_state(s.context.get(), s.state, p, samples.data(),
                                                static_cast<int>(samples.size()));

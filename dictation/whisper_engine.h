@@ -47,7 +47,8 @@ private:
 // zero byte, where a C string ends) is not blank; the prompt is passed untrimmed.
 std::optional<std::string> initial_prompt_for(const std::string& language, const std::string& prompt);
 
-// max(hardware threads / 2, 4), 4 when the hardware threads are unknown.
+// max(N / 2, 4) for the N CPUs this process may use.
+int engine_threads_for(int usable_cpus);
 int engine_threads();
 
 // Start-up: loads the model on a thread of its own; a failure is logged as "[speech] {error}".

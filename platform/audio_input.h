@@ -37,8 +37,9 @@ struct AudioInputStream {
 
 struct AudioInput {
     virtual ~AudioInput() = default;
-    // The default input device's current format; nothing when there is no input device.
-    virtual std::optional<AudioFormat> default_input_format() = 0;
+    // The default input device's format, as the stream will deliver it; nothing when there is
+    // no input device, with `error` saying why when the audio layer knows more than that.
+    virtual std::optional<AudioFormat> default_input_format(std::string& error) = 0;
     // A stream on the default device in `format` (float32 or signed 16-bit only). Null with
     // `error` set (the audio layer's text) when it cannot be built.
     virtual std::unique_ptr<AudioInputStream> build_stream(const AudioFormat& format, AudioDataCallback on_data,

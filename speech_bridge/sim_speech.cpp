@@ -14,7 +14,9 @@ struct SimSpeech::Task final : SpeechTask {
     bool ended = false;
     std::thread late_final;
 
-    ~Task() override { cancel(); }
+    // Dropped without a cancel: the late final is not delivered any more, but the task does not
+    // count as cancelled (the system's own task would go on running, unreachable).
+    ~Task() override { stop(); }
 
     void report(const SpeechResult& r) {
         std::lock_guard lock(mutex);
@@ -57,16 +59,22 @@ struct SimSpeech::Task final : SpeechTask {
         if (s.final_text) report({s.final_text, true, false});
     }
 
-    void cancel() override {
+    // True the first time.
+    bool stop() {
         std::thread pending;
         {
             std::lock_guard lock(mutex);
-            if (cancelled) return;
+            if (cancelled) return false;
             cancelled = true;
             cv.notify_all();
             pending = std::move(late_final);
         }
         if (pending.joinable()) pending.join();
+        return true;
+    }
+
+    void cancel() override {
+        if (!stop()) return;
         std::lock_guard lock(owner->mutex_);
         ++owner->seen_.tasks_cancelled;
     }
@@ -77,6 +85,16 @@ SimSpeech::~SimSpeech() = default;
 void SimSpeech::script(Script s) {
     std::lock_guard lock(mutex_);
     script_ = std::move(s);
+}
+
+SimSpeech::Script SimSpeech::scripted() const {
+    std::lock_guard lock(mutex_);
+    return script_;
+}
+
+void SimSpeech::on_task_start(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    on_task_start_ = std::move(hook);
 }
 
 SimSpeech::Seen SimSpeech::seen() const {
@@ -115,6 +133,12 @@ bool SimSpeech::recognises_on_device(const std::string& locale) {
 
 std::unique_ptr<SpeechTask> SimSpeech::start_task(const std::string&, const std::vector<std::string>& contextual,
                                                   SpeechResultHandler on_result) {
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(mutex_);
+        hook = on_task_start_;
+    }
+    if (hook) hook();
     std::lock_guard lock(mutex_);
     if (!script_.task_starts) return nullptr;
     ++seen_.tasks_started;

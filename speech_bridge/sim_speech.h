@@ -3,6 +3,7 @@
 // user's locale, the locales it recognises on the device, the partial texts it reports while
 // audio arrives, and a final text (at once or after a delay), an error or nothing at all.
 #include <chrono>
+#include <functional>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -15,7 +16,7 @@ namespace kelvo::dictation {
 class SimSpeech final : public SpeechFacility {
 public:
     struct Script {
-        int auth_status = 3;
+        int auth_status = speech_status::authorised;
         std::string user_locale = "en_GB";
         std::set<std::string> on_device = {"en-GB", "en-US"};
         bool task_starts = true;
@@ -26,7 +27,7 @@ public:
     };
     struct Seen {
         int tasks_started = 0;
-        int tasks_cancelled = 0;
+        int tasks_cancelled = 0;  // cancelled by the bridge; a task merely dropped runs on, as the system's do
         int auth_requests = 0;
         std::vector<std::string> contextual_strings;  // of the last task
         std::vector<double> rates;                    // each change of the appended rate
@@ -35,7 +36,11 @@ public:
 
     ~SimSpeech() override;
     void script(Script s);
+    Script scripted() const;
     Seen seen() const;
+    // Called on the starting thread at the start of every task start, before the task exists
+    // (a test runs another start in that gap); null removes it.
+    void on_task_start(std::function<void()> hook);
     // Delivers a result to the most recent task as the system would, late results included.
     void deliver(const SpeechResult& result);
 
@@ -54,6 +59,7 @@ private:
     Script script_;
     Seen seen_;
     SpeechResultHandler last_handler_;
+    std::function<void()> on_task_start_;
 };
 
 }  // namespace kelvo::dictation

@@ -9,9 +9,12 @@
 #include <mutex>
 #include <optional>
 #include <semaphore>
+#include <utility>
 
 namespace kelvo::dictation {
 namespace {
+
+constexpr std::size_t max_contextual_strings = 100;
 
 struct Session {
     std::unique_ptr<SpeechTask> task;
@@ -97,7 +100,7 @@ std::vector<std::string> english_locale_candidates(const std::string& user_local
 std::vector<std::string> contextual_strings(const std::string& hints) {
     std::vector<std::string> out;
     std::size_t at = 0;
-    while (at <= hints.size() && out.size() < 100) {
+    while (at <= hints.size() && out.size() < max_contextual_strings) {
         const auto end = std::min(hints.find('\n', at), hints.size());
         if (end > at) out.push_back(hints.substr(at, end - at));
         at = end + 1;
@@ -114,11 +117,12 @@ using namespace kelvo::dictation;
 int32_t kelvo_speech_auth_status(void) {
     try {
         auto* f = facility.load();
-        if (!f) return 2;
+        if (!f) return speech_status::restricted;
         const int status = f->auth_status();
-        return status >= 0 && status <= 3 ? status : 1;
+        return status >= speech_status::not_determined && status <= speech_status::authorised ? status
+                                                                                              : speech_status::denied;
     } catch (...) {
-        return 1;
+        return speech_status::denied;
     }
 }
 
@@ -144,15 +148,21 @@ bool kelvo_speech_start(const char* locale, const char* hints) {
     try {
         close_session(nullptr);
         auto* f = facility.load();
-        if (!f || !locale || kelvo_speech_auth_status() != 3) return false;
+        if (!f || !locale || kelvo_speech_auth_status() != speech_status::authorised) return false;
         if (!f->recognises_on_device(locale)) return false;
         auto session = std::make_shared<Session>();
         std::weak_ptr<Session> weak = session;
         session->task = f->start_task(locale, contextual_strings(hints ? hints : ""),
                                       [weak](const SpeechResult& r) { on_result(weak, r); });
         if (!session->task) return false;
-        std::lock_guard lock(slot_mutex());
-        slot() = std::move(session);
+        // Another start may have filled the slot since the cancel above: that session is
+        // cancelled, never overwritten and left running where nobody can reach it.
+        std::shared_ptr<Session> replaced;
+        {
+            std::lock_guard lock(slot_mutex());
+            replaced = std::exchange(slot(), std::move(session));
+        }
+        if (replaced && replaced->task) replaced->task->cancel();
         return true;
     } catch (...) {
         return false;
@@ -197,7 +207,7 @@ void kelvo_speech_end_audio(void) {
 int32_t kelvo_speech_finish(int32_t timeout_ms, char* buffer, int32_t capacity) {
     try {
         auto session = current();
-        if (!session) return -1;
+        if (!session) return speech_no_final_text;
         if (session->task) session->task->end_audio();
         (void)session->done.try_acquire_for(std::chrono::milliseconds(std::max<int32_t>(timeout_ms, 0)));
         bool got_final = false;
@@ -208,9 +218,9 @@ int32_t kelvo_speech_finish(int32_t timeout_ms, char* buffer, int32_t capacity) 
             text = session->text;
         }
         close_session(session);  // a session started meanwhile stays in the slot
-        return got_final ? copy_out(text, buffer, capacity) : -1;
+        return got_final ? copy_out(text, buffer, capacity) : speech_no_final_text;
     } catch (...) {
-        return -1;
+        return speech_no_final_text;
     }
 }
 

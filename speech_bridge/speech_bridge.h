@@ -23,6 +23,9 @@ void kelvo_speech_cancel(void);
 
 namespace kelvo::dictation {
 
+// What kelvo_speech_finish answers without a final text (no session, a time-out, an error).
+inline constexpr int32_t speech_no_final_text = -1;
+
 // The facility under the bridge (null: none, status "restricted"). Cancels any open session.
 void set_speech_facility(SpeechFacility* facility);
 

@@ -11,6 +11,14 @@
 
 namespace kelvo::dictation {
 
+// Authorisation statuses as the system numbers them.
+namespace speech_status {
+inline constexpr int not_determined = 0;
+inline constexpr int denied = 1;
+inline constexpr int restricted = 2;
+inline constexpr int authorised = 3;
+}  // namespace speech_status
+
 // One result or error from a running task; called on the facility's own thread.
 struct SpeechResult {
     std::optional<std::string> text;  // the best transcription so far
@@ -30,7 +38,7 @@ struct SpeechTask {
 
 struct SpeechFacility {
     virtual ~SpeechFacility() = default;
-    // 0 not determined, 1 denied, 2 restricted, 3 authorised.
+    // One of speech_status.
     virtual int auth_status() = 0;
     virtual void request_auth() = 0;
     // The user's locale identifier, such as "en_GB".

@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <whisper.h>
 
+#include "dictation/cpu_budget.h"
 #include "dictation/model_files.h"
 #include "dictation/transcribe_file.h"
 #include "dictation/whisper_engine.h"
@@ -214,7 +215,7 @@ void VoiceActivity30s(benchmark::State& s) {
 BENCHMARK(VoiceActivity30s)
     ->ArgName("threads")
     ->Arg(4)  // whisper.cpp's default, what an unpatched whisper_full uses
-    ->Arg(std::min(engine_threads(), std::max(1, static_cast<int>(std::thread::hardware_concurrency()))))
+    ->Arg(std::min(engine_threads(), usable_cpus()))  // what the patched decode gives the detector
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)  // 4 threads on 2 cores take minutes a pass

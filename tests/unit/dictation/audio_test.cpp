@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/shared_state.h"
 #include "dictation/frame_mixer.h"
 #include "dictation/level_meter.h"
 #include "dictation/peak_normaliser.h"
@@ -186,12 +187,13 @@ TEST(PeakNormaliser, IgnoresNaNAndClampsToOne) {
 
 struct RecordingBufferTest : ::testing::Test {
     void TearDown() override {
-        recording().update([](Recording& r) { r = Recording{}; });
+        recordings().update([](Recordings& b) { b = Recordings{}; });
+        shared().recording_active = false;
     }
     void set(std::vector<float> samples, std::uint32_t rate) {
-        recording().update([&](Recording& r) {
-            r.samples = std::move(samples);
-            r.sample_rate = rate;
+        recordings().update([&](Recordings& b) {
+            b.current.samples = std::move(samples);
+            b.current.sample_rate = rate;
         });
     }
 };
@@ -217,13 +219,50 @@ TEST_F(RecordingBufferTest, SecondsAndTails) {
     EXPECT_FLOAT_EQ(recorded_seconds(), 5.0f);  // a rate of 0 counts as 1
 }
 
+// Every write names the session it belongs to; the buffer of another session is left alone.
+TEST_F(RecordingBufferTest, EveryWriteNamesItsSession) {
+    const float a[] = {0.1f, 0.2f}, b[] = {0.3f}, c[] = {0.9f};
+    const auto first = begin_recording();
+    EXPECT_TRUE(shared().recording_active.load());
+    EXPECT_TRUE(open_recording(first, 44100));
+    append_to_recording(first, a, 1);
+    append_to_recording(first + 7, c, 1);      // nobody's: dropped
+    EXPECT_FALSE(open_recording(first + 7, 8000));  // neither clears nor sets the rate
+    EXPECT_EQ(current_recording().samples.size(), 2u);
+    EXPECT_EQ(current_recording().sample_rate, 44100u);
+
+    // A stop ends the first session; a start comes before the stop takes its audio.
+    EXPECT_EQ(end_recording_for_stop(), first);
+    EXPECT_FALSE(shared().recording_active.load());
+    const auto second = begin_recording();
+    EXPECT_TRUE(current_recording().samples.empty());  // the new session starts clean
+    append_to_recording(first, b, 1);   // the first stream's last buffer: still the first's
+    append_to_recording(second, c, 1);
+    EXPECT_FALSE(open_recording(first, 16000));  // a late open of the first
+    auto taken = take_recording(first);
+    EXPECT_EQ(taken.samples, (std::vector<float>{0.1f, 0.2f, 0.3f}));
+    EXPECT_EQ(taken.sample_rate, 44100u);
+    EXPECT_TRUE(take_recording(first).samples.empty());  // taken once
+    EXPECT_EQ(current_recording().samples, (std::vector<float>{0.9f}));
+
+    // An abort of a session that already ended changes nothing; of the current one, drops it.
+    EXPECT_EQ(end_recording_dropping_audio(first), std::nullopt);
+    EXPECT_TRUE(shared().recording_active.load());
+    EXPECT_EQ(end_recording_dropping_audio(), second);
+    EXPECT_FALSE(shared().recording_active.load());
+    EXPECT_TRUE(current_recording().samples.empty());
+    append_to_recording(second, c, 1);  // its stream, not yet released
+    EXPECT_TRUE(current_recording().samples.empty());
+}
+
 TEST_F(RecordingBufferTest, TakeLeavesItEmptyAndKeepsTheRate) {
+    const auto g = begin_recording();
     set(constant(10, 0.1f), 44100);
-    auto taken = take_recording();
+    auto taken = take_recording(g);
     EXPECT_EQ(taken.samples.size(), 10u);
     EXPECT_EQ(taken.sample_rate, 44100u);
     EXPECT_EQ(recorded_seconds(), 0.0f);
-    EXPECT_EQ(recording().read().sample_rate, 44100u);
+    EXPECT_EQ(current_recording().sample_rate, 44100u);
 }
 
 }  // namespace

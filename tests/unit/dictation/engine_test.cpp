@@ -1,10 +1,15 @@
 // The local engine on generated models: search, load, detection, decoding, filtering, errors.
+#include <sched.h>
+
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
+#include "dictation/cpu_budget.h"
+#include "dictation/decode_parameters.h"
 #include "dictation/model_files.h"
 #include "dictation/segments.h"
 #include "dictation/whisper_engine.h"
@@ -208,6 +213,135 @@ TEST_F(EngineTest, TheAbortFlagEndsAQuickDecodeButNotAFinalOne) {
     EXPECT_TRUE(quick.error.starts_with("decoding failed")) << quick.error;
     auto final_decode = engine.transcribe(test::hum_16k(16000), "", "en", false, &abort);
     EXPECT_TRUE(final_decode.ok()) << final_decode.error;
+}
+
+// Every value the two kinds of decode set, as a table; whatever is not listed keeps the
+// library's default.
+TEST(EngineDecode, ParametersOfBothKinds) {
+    std::atomic<bool> abort{false};
+    const std::string language = "en";
+    const std::optional<std::string> prompt = "Kelvo";
+    const std::optional<std::string> detector = "/models/ggml-silero-v5.1.2.bin";
+    const auto quick = decode_parameters(true, language, prompt, detector, &abort);
+    const auto final_decode = decode_parameters(false, language, prompt, detector, &abort);
+    const auto library_greedy = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
+    const auto library_beam = whisper_full_default_params(WHISPER_SAMPLING_BEAM_SEARCH);
+    struct Row {
+        const char* name;
+        double quick, final_value;
+        double expected_quick, expected_final;
+    };
+    auto row = [](const char* name, auto q, auto f, auto eq, auto ef) {
+        return Row{name, static_cast<double>(q), static_cast<double>(f), static_cast<double>(eq),
+                   static_cast<double>(ef)};
+    };
+    const Row rows[] = {
+        row("strategy", quick.strategy, final_decode.strategy, WHISPER_SAMPLING_GREEDY,
+         WHISPER_SAMPLING_BEAM_SEARCH),
+        row("best_of", quick.greedy.best_of, final_decode.greedy.best_of, 1,
+         library_beam.greedy.best_of),
+        row("beam_size", quick.beam_search.beam_size, final_decode.beam_search.beam_size,
+         library_greedy.beam_search.beam_size, 5),
+        row("patience", quick.beam_search.patience, final_decode.beam_search.patience,
+         library_greedy.beam_search.patience, -1.0),
+        row("n_threads", quick.n_threads, final_decode.n_threads, engine_threads(),
+         engine_threads()),
+        row("translate", quick.translate, final_decode.translate, 0, 0),
+        row("no_context", quick.no_context, final_decode.no_context, 1, 1),
+        row("print_special", quick.print_special, final_decode.print_special, 0, 0),
+        row("print_progress", quick.print_progress, final_decode.print_progress, 0, 0),
+        row("print_realtime", quick.print_realtime, final_decode.print_realtime, 0, 0),
+        row("print_timestamps", quick.print_timestamps, final_decode.print_timestamps, 0, 0),
+        row("suppress_blank", quick.suppress_blank, final_decode.suppress_blank, 1, 1),
+        row("suppress_nst", quick.suppress_nst, final_decode.suppress_nst, 1, 1),
+        row("abort callback", quick.abort_callback != nullptr, final_decode.abort_callback != nullptr, 1, 0),
+        row("vad", quick.vad, final_decode.vad, 1, 1),
+        row("vad threshold", quick.vad_params.threshold, final_decode.vad_params.threshold, 0.5, 0.5),
+        row("vad min speech ms", quick.vad_params.min_speech_duration_ms,
+         final_decode.vad_params.min_speech_duration_ms, 250, 250),
+        row("vad min silence ms", quick.vad_params.min_silence_duration_ms,
+         final_decode.vad_params.min_silence_duration_ms, 350, 350),
+        row("vad max speech s", quick.vad_params.max_speech_duration_s, final_decode.vad_params.max_speech_duration_s,
+         3.4028235e38, 3.4028235e38),
+        row("vad speech pad ms", quick.vad_params.speech_pad_ms, final_decode.vad_params.speech_pad_ms,
+         250, 250),
+        row("vad samples overlap", quick.vad_params.samples_overlap, final_decode.vad_params.samples_overlap, 0.1, 0.1),
+        // Kept from the library.
+        row("temperature", quick.temperature, final_decode.temperature, library_greedy.temperature,
+         library_beam.temperature),
+        row("temperature_inc", quick.temperature_inc, final_decode.temperature_inc, library_greedy.temperature_inc,
+         library_beam.temperature_inc),
+        row("no_speech_thold", quick.no_speech_thold, final_decode.no_speech_thold, library_greedy.no_speech_thold,
+         library_beam.no_speech_thold),
+        row("n_max_text_ctx", quick.n_max_text_ctx, final_decode.n_max_text_ctx,
+         library_greedy.n_max_text_ctx, library_beam.n_max_text_ctx),
+    };
+    for (const auto& r : rows) {
+        EXPECT_NEAR(r.quick, r.expected_quick, std::fabs(r.expected_quick) * 1e-6 + 1e-6) << r.name << " (quick)";
+        EXPECT_NEAR(r.final_value, r.expected_final, std::fabs(r.expected_final) * 1e-6 + 1e-6) << r.name << " (final)";
+    }
+    EXPECT_STREQ(quick.language, "en");
+    EXPECT_STREQ(final_decode.initial_prompt, "Kelvo");
+    EXPECT_STREQ(final_decode.vad_model_path, "/models/ggml-silero-v5.1.2.bin");
+    EXPECT_EQ(quick.abort_callback_user_data, &abort);
+    // Without a voice detector nothing is trimmed; without a prompt there is none.
+    const auto plain = decode_parameters(false, language, std::nullopt, std::nullopt, nullptr);
+    EXPECT_FALSE(plain.vad);
+    EXPECT_EQ(plain.vad_model_path, nullptr);
+    EXPECT_EQ(plain.initial_prompt, nullptr);
+}
+
+TEST(EngineThreads, HalfTheUsableCpusAndAtLeastFour) {
+    const std::pair<int, int> cases[] = {{1, 4}, {2, 4}, {8, 4}, {9, 4}, {10, 5}, {32, 16}, {0, 4}};
+    for (auto [cpus, threads] : cases) EXPECT_EQ(engine_threads_for(cpus), threads) << cpus;
+}
+
+TEST(UsableCpus, QuotasAndGroups) {
+    struct Quota {
+        std::string text;
+        std::optional<double> cpus;
+    };
+    const Quota v2[] = {{"max 100000\n", std::nullopt}, {"150000 100000\n", 1.5}, {"200000 100000", 2.0},
+                        {"50000 100000", 0.5},          {"garbage", std::nullopt}, {"0 100000", std::nullopt},
+                        {"", std::nullopt}};
+    for (const auto& q : v2) EXPECT_EQ(cpu_max_quota(q.text), q.cpus) << q.text;
+    EXPECT_EQ(cfs_quota("-1\n", "100000\n"), std::nullopt);
+    EXPECT_EQ(cfs_quota("300000\n", "100000\n"), 3.0);
+
+    const auto paths = cgroup_paths("12:cpu,cpuacct:/docker/abc\n0::/user.slice/app.scope\n3:memory:/m\n");
+    EXPECT_EQ(paths.unified, "/user.slice/app.scope");
+    EXPECT_EQ(paths.cpu, "/docker/abc");
+    EXPECT_EQ(cgroup_paths("0::/\n").unified, "/");
+    EXPECT_FALSE(cgroup_paths("garbage\n").unified);
+    EXPECT_EQ(cgroup_and_parents("/a/b/"), (std::vector<std::string>{"/a/b", "/a", "/"}));
+    EXPECT_EQ(cgroup_and_parents("/"), (std::vector<std::string>{"/"}));
+
+    EXPECT_EQ(cpus_within(16, {}), 16);
+    EXPECT_EQ(cpus_within(16, {1.5, 4.0}), 2);  // the smallest quota, rounded up
+    EXPECT_EQ(cpus_within(2, {8.0}), 2);        // the affinity is smaller
+    EXPECT_EQ(cpus_within(4, {0.2}), 1);
+    EXPECT_EQ(cpus_within(0, {}), 1);
+}
+
+// The affinity of the process (here: of this thread) limits the count; the voice detector inside
+// whisper.cpp reads the same count.
+TEST(UsableCpus, FollowTheAffinity) {
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    int first = -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE && first < 0; ++cpu)
+        if (CPU_ISSET(cpu, &before)) first = cpu;
+    ASSERT_GE(first, 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const int usable = usable_cpus();
+    const int seen_by_whisper = kelvo_usable_cpus();
+    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(usable, 1);
+    EXPECT_EQ(seen_by_whisper, 1);
+    EXPECT_LE(usable_cpus(), CPU_COUNT(&before));
 }
 
 }  // namespace

@@ -165,5 +165,60 @@ TEST(SimEndToEnd, RecordsSpeechFromAFileThroughThePageCommands) {
     fs::remove_all(dir);
 }
 
+// The sim recogniser scripted over POST /sim: an authorised English recogniser answers the
+// dictation with its own text; one that fails hands the recording to the local engine.
+TEST(SimEndToEnd, TheRecogniserIsScriptedThroughTheSimEndpoint) {
+    if (!fs::exists(SimProcess::program())) GTEST_SKIP() << "kelvo-flow is not built in this folder";
+    const auto dir = fs::temp_directory_path() / ("kelvo-speech-e2e-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    SimProcess app;
+    ASSERT_TRUE(app.start(dir / "kelvo.log"));
+    const httplib::Headers auth = {{"Authorization", "Bearer " + app.token}};
+    httplib::Client client("127.0.0.1", app.port);
+    client.set_read_timeout(300);
+    auto post = [&](const std::string& path, const json& body) {
+        auto res = client.Post(path, auth, body.dump(), "application/json");
+        return res ? json::parse(res->body) : json{{"err", "no answer"}};
+    };
+    auto invoke = [&](const std::string& cmd) { return post("/invoke", {{"cmd", cmd}, {"args", json::object()}}); };
+
+    EXPECT_TRUE(post("/sim", {{"op", "speech"}, {"status", "yes"}}).contains("err"));
+    const auto scripted = post("/sim", {{"op", "speech"},
+                                        {"status", 3},
+                                        {"partials", {"Typed", "Typed on"}},
+                                        {"final", "Typed on the device."},
+                                        {"final_delay_ms", 50}});
+    ASSERT_TRUE(scripted.contains("ok")) << scripted.dump();
+    EXPECT_EQ(scripted["ok"]["script"]["status"], 3);
+    // Half a second of sound at 16 kHz, played in real time.
+    std::vector<float> sound(8000);
+    for (std::size_t i = 0; i < sound.size(); ++i) sound[i] = 0.2f * static_cast<float>((i * 7919) % 97) / 97.0f - 0.1f;
+    ASSERT_TRUE(post("/sim", {{"op", "microphone"}, {"samples", sound}, {"rate", 16000}}).contains("ok"));
+
+    // The live partial is the recogniser's once it has been fed.
+    auto await_recogniser_partial = [&] {
+        std::string partial;
+        for (const auto deadline = Clock::now() + 30s; Clock::now() < deadline && partial.rfind("Typed", 0) != 0;) {
+            std::this_thread::sleep_for(20ms);
+            partial = invoke("transcribe_live_partial").value("ok", std::string());
+        }
+        return partial;
+    };
+    ASSERT_EQ(invoke("start_native_recording"), json({{"ok", nullptr}}));
+    const auto partial = await_recogniser_partial();
+    EXPECT_EQ(partial.rfind("Typed", 0), 0u) << partial;
+    EXPECT_EQ(invoke("stop_native_recording_and_transcribe"), json({{"ok", "Typed on the device."}}));
+    const auto seen = post("/sim", {{"op", "speech"}})["ok"]["seen"];
+    EXPECT_EQ(seen["tasks_started"], 1);
+    EXPECT_GT(seen["samples"].get<int>(), 0);
+
+    // A recogniser that fails: the local engine answers.
+    ASSERT_TRUE(post("/sim", {{"op", "speech"}, {"fail", true}}).contains("ok"));
+    ASSERT_EQ(invoke("start_native_recording"), json({{"ok", nullptr}}));
+    EXPECT_EQ(await_recogniser_partial().rfind("Typed", 0), 0u);
+    EXPECT_EQ(invoke("stop_native_recording_and_transcribe"), json({{"ok", "hello"}}));
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -3,19 +3,27 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "dictation/sim_microphone_control.h"
+#include "platform/sim/sim_clock.h"
 
 namespace kelvo::dictation {
 namespace {
 
 using nlohmann::json;
 
+std::optional<platform::AudioFormat> format_of(platform::SimAudioInput& mic) {
+    std::string error;
+    return mic.default_input_format(error);
+}
+
 std::vector<float> play_all(platform::SimAudioInput& mic, platform::AudioFormat* format = nullptr) {
     std::vector<float> got;
-    auto f = mic.default_input_format();
+    auto f = format_of(mic);
     if (!f) return got;
     if (format) *format = *f;
     std::string error;
@@ -87,11 +95,89 @@ TEST(SimMicrophoneOp, PlaysAFileInItsOwnFormatOrSamplesInTheOneAskedFor) {
 
     // Devices that fail as real ones do.
     ASSERT_TRUE(script_sim_microphone(&mic, {{"format", "u8"}}).ok);
-    EXPECT_EQ(mic.default_input_format()->sample_format, platform::SampleFormat::other);
+    EXPECT_EQ(format_of(mic)->sample_format, platform::SampleFormat::other);
     ASSERT_TRUE(script_sim_microphone(&mic, {{"device", false}}).ok);
-    EXPECT_FALSE(mic.default_input_format());
+    EXPECT_FALSE(format_of(mic));
     ASSERT_TRUE(script_sim_microphone(&mic, {{"format", "f32"}, {"rate", 0}}).ok);
-    EXPECT_EQ(mic.default_input_format()->sample_rate, 0);
+    EXPECT_EQ(format_of(mic)->sample_rate, 0);
+}
+
+// What one stream received, as floats.
+struct Received {
+    std::mutex mutex;
+    std::vector<float> values;
+    platform::AudioDataCallback callback() {
+        return [this](const platform::AudioBuffer& b) {
+            std::lock_guard lock(mutex);
+            const auto* f = static_cast<const float*>(b.data);
+            values.insert(values.end(), f, f + b.count);
+        };
+    }
+    std::size_t size() {
+        std::lock_guard lock(mutex);
+        return values.size();
+    }
+};
+
+std::unique_ptr<platform::AudioInputStream> started_stream(platform::SimAudioInput& mic, Received& into) {
+    std::string error;
+    auto stream = mic.build_stream(platform::AudioFormat{platform::SampleFormat::f32, "float32le", 1, 48000},
+                                   into.callback(), [](const std::string&) {}, error);
+    if (!stream || stream->start()) return nullptr;
+    return stream;
+}
+
+TEST(SimMicrophone, EachStreamDeliversItsOwnAudioUntilReleased) {
+    platform::SimAudioInput mic;
+    mic.set_source({0.1f, 0.2f, 0.3f, 0.4f});
+    Received first, second;
+    auto a = started_stream(mic, first);
+    auto b = started_stream(mic, second);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(mic.deliver(2), 2u);
+    EXPECT_EQ(first.values, (std::vector<float>{0.1f, 0.2f}));
+    EXPECT_EQ(second.values, (std::vector<float>{0.1f, 0.2f}));  // from its own start
+    b.reset();
+    EXPECT_TRUE(mic.stream_running());  // the first still runs
+    EXPECT_EQ(mic.deliver(2), 2u);
+    EXPECT_EQ(first.values, (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}));
+    EXPECT_EQ(second.values.size(), 2u);  // released: nothing more
+    a.reset();
+    EXPECT_FALSE(mic.stream_running());
+    EXPECT_EQ(mic.deliver(2), 0u);
+}
+
+TEST(SimMicrophone, EachPacerFeedsItsOwnStreamOnly) {
+    platform::SimClock clock;
+    platform::SimAudioInput mic;
+    mic.set_source(std::vector<float>(4800, 0.5f));
+    mic.play_in_time(&clock);
+    Received first, second;
+    auto a = started_stream(mic, first);
+    auto b = started_stream(mic, second);
+    // However the test ends, the pacers wake before their streams are released.
+    struct Release {
+        platform::SimClock& clock;
+        ~Release() { clock.release_all(); }
+    } release_on_exit{clock};
+    ASSERT_TRUE(a && b);
+    auto wait_for = [](auto condition) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!condition() && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+        return condition();
+    };
+    ASSERT_TRUE(wait_for([&] { return clock.sleepers() == 2; }));
+    clock.advance(std::chrono::milliseconds(10));  // one tick: 480 frames to each
+    ASSERT_TRUE(wait_for([&] { return first.size() == 480 && second.size() == 480; }))
+        << first.size() << " " << second.size();
+    // Releasing the first waits for its pacer's next tick; the second keeps being fed alone.
+    std::thread release([&] { a.reset(); });
+    ASSERT_TRUE(wait_for([&] { return mic.streams_running() == 1 && clock.sleepers() == 2; }));
+    clock.advance(std::chrono::milliseconds(10));
+    release.join();
+    ASSERT_TRUE(wait_for([&] { return second.size() == 960; })) << second.size();
+    EXPECT_EQ(first.size(), 480u);
+    ASSERT_TRUE(wait_for([&] { return clock.sleepers() == 1; }));
 }
 
 }  // namespace

@@ -7,10 +7,13 @@
 
 #include "dictation/recogniser.h"
 #include "speech_bridge/sim_speech.h"
+#include "speech_bridge/sim_speech_control.h"
 #include "speech_bridge/speech_bridge.h"
 
 namespace kelvo::dictation {
 namespace {
+
+using nlohmann::json;
 
 class SpeechBridge : public ::testing::Test {
 protected:
@@ -106,6 +109,25 @@ TEST_F(SpeechBridge, StartingAgainCancelsTheOpenSession) {
     ASSERT_TRUE(kelvo_speech_start("en-GB", ""));
     EXPECT_EQ(sim.seen().tasks_started, 2);
     EXPECT_EQ(sim.seen().tasks_cancelled, 1);
+}
+
+// Two starts that overlap (the second runs between the first's cancel and its store): the one
+// already in the slot is cancelled, never overwritten and left running.
+TEST_F(SpeechBridge, AStartThatOverlapsAnotherCancelsItInsteadOfOverwritingIt) {
+    bool nested = false;
+    bool nested_started = false;
+    sim.on_task_start([&] {
+        if (nested) return;
+        nested = true;
+        nested_started = kelvo_speech_start("en-GB", "");
+    });
+    ASSERT_TRUE(kelvo_speech_start("en-GB", ""));
+    sim.on_task_start(nullptr);
+    EXPECT_TRUE(nested_started);
+    EXPECT_EQ(sim.seen().tasks_started, 2);
+    EXPECT_EQ(sim.seen().tasks_cancelled, 1);
+    kelvo_speech_cancel();
+    EXPECT_EQ(sim.seen().tasks_cancelled, 2);
 }
 
 TEST_F(SpeechBridge, PartialTextFitsTheBufferLessOne) {
@@ -209,6 +231,65 @@ TEST_F(SpeechBridge, TheCoreReadsThroughSixteenKilobyteBuffersAndRepairsTheText)
     ASSERT_TRUE(text);
     EXPECT_EQ(text->size(), 16383u);
     EXPECT_FALSE(r.finish(0));
+}
+
+TEST(SimSpeechOp, BadRequestsChangeNothing) {
+    SimSpeech speech;
+    const auto before = script_sim_speech(&speech, json::object());
+    ASSERT_TRUE(before.ok);
+    const char* bad[] = {
+        R"({"status": 4})",           R"({"status": "authorised"})", R"({"status": 1.5})",
+        R"({"user_locale": 7})",      R"({"on_device": "en-GB"})",   R"({"on_device": ["en-GB", 1]})",
+        R"({"task_starts": "no"})",   R"({"partials": [null]})",     R"({"final": 3})",
+        R"({"final_delay_ms": -1})",  R"({"fail": 1, "status": 0})",
+    };
+    for (const char* text : bad) {
+        auto a = script_sim_speech(&speech, json::parse(text));
+        EXPECT_FALSE(a.ok) << text;
+        EXPECT_EQ(a.error.rfind("bad_request: ", 0), 0u) << a.error;
+    }
+    EXPECT_EQ(script_sim_speech(&speech, json::object()).value, before.value);
+    EXPECT_FALSE(script_sim_speech(nullptr, json::object()).ok);
+}
+
+TEST(SimSpeechOp, AScriptIsWhatTheBridgeAnswers) {
+    SimSpeech speech;
+    set_speech_facility(&speech);
+    auto a = script_sim_speech(&speech, {{"status", 3},
+                                         {"user_locale", "en_US"},
+                                         {"on_device", {"en-US"}},
+                                         {"partials", {"hel", "hello"}},
+                                         {"final", "Hello."},
+                                         {"final_delay_ms", 20}});
+    ASSERT_TRUE(a.ok) << a.error;
+    EXPECT_EQ(a.value["script"]["user_locale"], "en_US");
+    EXPECT_EQ(a.value["script"]["final_delay_ms"], 20);
+    char buffer[32];
+    ASSERT_EQ(kelvo_speech_english_locale(buffer, sizeof buffer), 5);
+    EXPECT_STREQ(buffer, "en-US");
+    ASSERT_TRUE(kelvo_speech_start("en-US", "Kelvo\nTessaro"));
+    const float x[3] = {0.1f, 0.2f, 0.3f};
+    kelvo_speech_append(x, 3, 16000);
+    ASSERT_EQ(kelvo_speech_partial(buffer, sizeof buffer), 3);
+    EXPECT_STREQ(buffer, "hel");
+    ASSERT_EQ(kelvo_speech_finish(60000, buffer, sizeof buffer), 6);  // the late answer comes
+    EXPECT_STREQ(buffer, "Hello.");
+    const auto seen = script_sim_speech(&speech, json::object()).value["seen"];
+    EXPECT_EQ(seen["tasks_started"], 1);
+    EXPECT_EQ(seen["samples"], 3);
+    EXPECT_EQ(seen["contextual_strings"], json({"Kelvo", "Tessaro"}));
+
+    // No final result ever, or a failure: the bridge answers -1.
+    for (const json& change : {json{{"final", nullptr}}, json{{"final", "x"}, {"fail", true}}}) {
+        ASSERT_TRUE(script_sim_speech(&speech, change).ok);
+        ASSERT_TRUE(kelvo_speech_start("en-US", ""));
+        EXPECT_EQ(kelvo_speech_finish(0, buffer, sizeof buffer), -1) << change.dump();
+    }
+    // Not authorised: nothing starts.
+    ASSERT_TRUE(script_sim_speech(&speech, {{"status", 0}}).ok);
+    EXPECT_EQ(kelvo_speech_auth_status(), 0);
+    EXPECT_FALSE(kelvo_speech_start("en-US", ""));
+    set_speech_facility(nullptr);
 }
 
 }  // namespace
