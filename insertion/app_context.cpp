@@ -4,7 +4,7 @@
 
 namespace kelvo::insertion {
 
-nlohmann::json to_json(const AppContext& context) {
+nlohmann::ordered_json to_json(const AppContext& context) {
     return {{"app_name", context.app_name}, {"bundle_id", context.bundle_id}, {"before_text", context.before_text}};
 }
 

@@ -45,7 +45,7 @@ void read_text_around_caret(platform::AxElement& element, const std::optional<st
 
 }  // namespace
 
-nlohmann::json to_json(const FieldContext& f) {
+nlohmann::ordered_json to_json(const FieldContext& f) {
     return {{"found", f.found},   {"before_text", f.before_text}, {"next_char", f.next_char},
             {"hint", f.hint},     {"single_line", f.single_line}, {"secure", f.secure},
             {"search", f.search}, {"no_text_box", f.no_text_box}, {"ax", f.ax}};

@@ -21,8 +21,9 @@ struct FieldContext {
     std::string ax;  // role, "no role", "error {code}", or "" when the application was not reached
 };
 
-// {"found", "before_text", "next_char", "hint", "single_line", "secure", "search", "no_text_box", "ax"}
-nlohmann::json to_json(const FieldContext& field);
+// {"found", "before_text", "next_char", "hint", "single_line", "secure", "search", "no_text_box", "ax"},
+// in this order.
+nlohmann::ordered_json to_json(const FieldContext& field);
 
 inline constexpr std::size_t before_text_units = 200;
 inline constexpr std::size_t hint_characters = 40;

@@ -213,7 +213,7 @@ TEST_F(Account, StatusFallsBackToTheTokensSubject) {
     }
     account::clear_session();
     EXPECT_EQ(test::call("account_status", json::object()).value,
-              json({{"signed_in", false}, {"email", ""}, {"user_id", ""}, {"first_name", ""}, {"last_name", ""}}));
+              nlohmann::ordered_json({{"signed_in", false}, {"email", ""}, {"user_id", ""}, {"first_name", ""}, {"last_name", ""}}));
 }
 
 // Two calls that both find the token expired share one refresh.

@@ -132,7 +132,7 @@ TEST_F(EngineRequests, OrganiseForwardsTheNotesAndReturnsTheTextUntouched) {
         auto [a, log] = logged_call("kelvo_organise", {{"instruction", "what first?"}, {"today", "2026-01-05"},
                                                        {"scope", "all notes"}, {"notes", notes}});
         EXPECT_EQ(a.ok, c.ok) << c.reply;
-        EXPECT_EQ(c.ok ? a.value : json(a.error), c.value) << c.reply;
+        EXPECT_EQ(c.ok ? json(a.value) : json(a.error), c.value) << c.reply;
         EXPECT_EQ(log, "");
     }
     http::set_request_tap({});

@@ -217,15 +217,15 @@ TEST_F(DesktopApp, FocusedTextFieldCommandAnswersTheRecordAndNeverFails) {
     desktop.set_element(notes().pid, text_element("AXTextField", u"hi", TextRange{2, 0}));
     auto a = call("focused_text_field", {{"bundleId", "com.apple.Notes"}});
     ASSERT_TRUE(a.ok) << a.error;
-    EXPECT_EQ(a.value, (nlohmann::json{{"found", true},
-                                       {"before_text", "hi"},
-                                       {"next_char", ""},
-                                       {"hint", ""},
-                                       {"single_line", true},
-                                       {"secure", false},
-                                       {"search", false},
-                                       {"no_text_box", false},
-                                       {"ax", "AXTextField"}}));
+    EXPECT_EQ(a.value, (nlohmann::ordered_json{{"found", true},
+                                               {"before_text", "hi"},
+                                               {"next_char", ""},
+                                               {"hint", ""},
+                                               {"single_line", true},
+                                               {"secure", false},
+                                               {"search", false},
+                                               {"no_text_box", false},
+                                               {"ax", "AXTextField"}}));
 
     desktop.set_front(std::nullopt);
     a = call("focused_text_field", {{"bundleId", "com.apple.Notes"}});
