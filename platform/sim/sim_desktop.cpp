@@ -107,6 +107,11 @@ void SimDesktop::set_clipboard(std::string text) {
     clipboard_ = std::move(text);
 }
 
+void SimDesktop::fail_keys_after(std::optional<std::size_t> posted) {
+    std::lock_guard lock(mutex_);
+    keys_before_failure_ = posted;
+}
+
 void SimDesktop::set_permissions(const SimPermissionState& state) {
     std::lock_guard lock(mutex_);
     permissions_ = state;
@@ -254,6 +259,8 @@ CopyResult SimDesktop::copy(std::string_view text) {
 bool SimDesktop::post_paste_key(bool down, const std::optional<FrontApp>& front) {
     std::lock_guard lock(mutex_);
     apply_due_activation();
+    if (keys_before_failure_ && *keys_before_failure_ == 0) return false;
+    if (keys_before_failure_) --*keys_before_failure_;
     keystrokes_.push_back({down, front_ ? front_->bundle_id : std::string(), clock_.monotonic_now()});
     return true;
 }

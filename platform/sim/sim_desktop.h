@@ -66,6 +66,8 @@ public:
     void set_element(int pid, SimElement element);
     void set_copy_result(CopyResult result);  // the answer of every later copy
     void set_clipboard(std::string text);
+    // Key events after the first `posted` ones cannot be made (empty: every one can).
+    void fail_keys_after(std::optional<std::size_t> posted);
     void set_permissions(const SimPermissionState& state);
     void set_dictation_on_fn(bool on);
     void set_share_error(std::optional<std::string> error);
@@ -148,6 +150,7 @@ private:
     std::string clipboard_;
     std::optional<CopyResult> copy_result_;
     std::vector<SimKeystroke> keystrokes_;
+    std::optional<std::size_t> keys_before_failure_;
     std::vector<SimActivation> activations_;
     SimPermissionState permissions_;
     std::vector<std::string> prompts_;

@@ -110,6 +110,24 @@ TEST_F(Paste, NeverPastesIntoThisApplication) {
     EXPECT_NE(r.log.find("[paste] skipped: Kelvo Flow is in front\n"), std::string::npos);
 }
 
+// A keystroke that could not be posted is not a paste: the page then says the text was copied.
+TEST_F(Paste, AKeystrokeThatCannotBePostedIsAnsweredFalseAndLogged) {
+    desktop.set_front(notes());
+    for (std::size_t posted : {0u, 1u}) {  // neither half, or the key-down without its key-up
+        desktop.fail_keys_after(posted);
+        desktop.set_clipboard("");
+        auto r = paste({{"text", "kept"}});
+        ASSERT_TRUE(r.answer.ok) << r.answer.error;
+        EXPECT_EQ(r.answer.value, false) << posted;
+        EXPECT_EQ(desktop.clipboard(), "kept");
+        EXPECT_NE(r.log.find("[paste] couldn't post ⌘V (4 chars): the text stays on the clipboard\n"),
+                  std::string::npos)
+            << r.log;
+        EXPECT_EQ(r.log.find("sent"), std::string::npos) << r.log;
+    }
+    EXPECT_EQ(keys(), (std::vector<std::string>{"down@com.apple.Notes"}));
+}
+
 TEST_F(Paste, WithoutAccessibilityTheTextStaysOnTheClipboard) {
     desktop.set_front(notes());
     for (const auto& [accessibility, post] : {std::pair{false, true}, std::pair{true, false}, std::pair{false, false}}) {
