@@ -5,6 +5,7 @@
 #include "app/log.h"
 #include "insertion/identity.h"
 #include "insertion/log_text.h"
+#include "insertion/target_windows.h"
 #include "insertion/utf16.h"
 #include "system/system_status.h"
 
@@ -31,10 +32,12 @@ std::string status_line(const SystemStatus& s) {
 // Brings the cleaned target forward when something else is in front; returns the front as last seen.
 std::optional<FrontApp> bring_back(platform::FrontApps& apps, platform::Clock& clock, const PasteParameters& p,
                                    const std::string& app, const std::string& bundle, std::optional<FrontApp> front) {
+    // The window the user was in, not just the application.
+    const platform::WindowId window = remembered_window(app, bundle);
     if (!bundle.empty() && (!front || front->bundle_id != bundle)) {
-        apps.activate_by_bundle_id(bundle);
+        apps.activate_by_bundle_id(bundle, window);
     } else if (!app.empty() && (!front || front->name != app)) {
-        apps.activate_by_name(app);
+        apps.activate_by_name(app, window);
     } else {
         return front;
     }

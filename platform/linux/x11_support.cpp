@@ -100,6 +100,11 @@ std::vector<Window> client_windows(Display* d) {
     return {v.begin(), v.end()};
 }
 
+std::vector<Window> stacked_windows(Display* d) {
+    auto v = long_property(d, DefaultRootWindow(d), atom(d, "_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
+    return {v.begin(), v.end()};
+}
+
 long window_pid(Display* d, Window w) {
     auto v = long_property(d, w, atom(d, "_NET_WM_PID"), XA_CARDINAL);
     return v.empty() ? 0 : static_cast<long>(v[0]);

@@ -208,20 +208,28 @@ bool SimDesktop::main_window_focused() {
     return main_window_focused_;
 }
 
-bool SimDesktop::activate(const std::string& by, const std::string& target) {
+bool SimDesktop::activate(const std::string& by, const std::string& target, WindowId window) {
     std::lock_guard lock(mutex_);
-    activations_.push_back({by, target});
+    activations_.push_back({by, target, window});
+    // The window asked for while it is one of the application's, else its topmost one.
+    const FrontApp* asked = nullptr;
+    const FrontApp* topmost = nullptr;
     for (const auto& app : running_) {
         if ((by == "bundle_id" ? app.bundle_id : app.name) != target) continue;
-        pending_activation_.emplace(app, clock_.monotonic_now() + activation_delay_);
-        apply_due_activation();
-        return true;
+        topmost = &app;
+        if (window != 0 && app.window == window) asked = &app;
     }
-    return false;  // like "open" on an application that is not installed
+    const FrontApp* chosen = asked ? asked : topmost;
+    if (!chosen) return false;  // like "open" on an application that is not installed
+    pending_activation_.emplace(*chosen, clock_.monotonic_now() + activation_delay_);
+    apply_due_activation();
+    return true;
 }
 
-bool SimDesktop::activate_by_bundle_id(const std::string& bundle_id) { return activate("bundle_id", bundle_id); }
-bool SimDesktop::activate_by_name(const std::string& name) { return activate("name", name); }
+bool SimDesktop::activate_by_bundle_id(const std::string& bundle_id, WindowId window) {
+    return activate("bundle_id", bundle_id, window);
+}
+bool SimDesktop::activate_by_name(const std::string& name, WindowId window) { return activate("name", name, window); }
 
 // --- Accessibility -----------------------------------------------------------
 

@@ -32,6 +32,7 @@ struct SimKeystroke {
 struct SimActivation {
     std::string by;  // "bundle_id" or "name"
     std::string target;
+    WindowId window = 0;  // the window asked for (0: none)
 };
 
 struct SimPermissionState {
@@ -60,8 +61,9 @@ public:
 
     // --- Scripting --------------------------------------------------------
     void set_front(std::optional<FrontApp> app, std::string error = "No frontmost application");
-    // Applications that activation can bring to the front, after `delay`.
     void set_main_window_focused(bool focused);
+    // Windows of applications that activation can bring to the front, after `delay`; one entry per
+    // window, in stacking order (the last one is on top).
     void set_running(std::vector<FrontApp> apps, std::chrono::milliseconds activation_delay = {});
     void set_element(int pid, SimElement element);
     void set_copy_result(CopyResult result);  // the answer of every later copy
@@ -91,8 +93,8 @@ public:
     // --- The facilities ---------------------------------------------------
     FrontAppQuery front_app() override;
     bool main_window_focused() override;
-    bool activate_by_bundle_id(const std::string& bundle_id) override;
-    bool activate_by_name(const std::string& name) override;
+    bool activate_by_bundle_id(const std::string& bundle_id, WindowId window) override;
+    bool activate_by_name(const std::string& name, WindowId window) override;
 
     std::unique_ptr<AxApplication> application(int pid) override;
 
@@ -131,7 +133,7 @@ private:
     friend class Element;
 
     void apply_due_activation();  // under the lock
-    bool activate(const std::string& by, const std::string& target);
+    bool activate(const std::string& by, const std::string& target, WindowId window);
     // A request to an element: waits out the limit when it hangs. Returns the element, or empty.
     std::optional<SimElement> element_request(int pid);
 

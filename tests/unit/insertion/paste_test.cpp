@@ -1,5 +1,6 @@
 // Paste: clipboard first, the target brought back, the keystroke, the log lines and the answers.
 #include "desktop_fixture.h"
+#include "insertion/app_context.h"
 
 namespace kelvo::test {
 namespace {
@@ -78,6 +79,43 @@ TEST_F(Paste, TargetIsBroughtBackByBundleIdAndPolledUntilInFront) {
                                       milliseconds(8), milliseconds(8)}));
     EXPECT_NE(r.log.find("[paste] re-activated target, front now=\"Notes\"/\"com.apple.Notes\"\n"), std::string::npos);
     EXPECT_EQ(keys(), (std::vector<std::string>{"down@com.apple.Notes", "up@com.apple.Notes"}));
+}
+
+// An application with two windows: the one the user was in comes back, not the oldest one.
+TEST_F(Paste, TargetComesBackInTheWindowTheUserWasIn) {
+    auto window = [](platform::FrontApp app, platform::WindowId w) {
+        app.window = w;
+        return app;
+    };
+    const auto older = window(notes(), 11), newer = window(notes(), 12);
+    const struct {
+        const char* name;
+        std::function<void()> seen;  // how the core saw the user in a window of Notes
+        nlohmann::json target;
+        platform::WindowId activated;
+    } cases[] = {
+        {"the page took its target there", [&] { call("get_active_app_context", {}); },
+         {{"targetApp", "Notes"}, {"targetBundleId", "com.apple.Notes"}}, 12},
+        {"the Voice Bar loop saw it there", [&] { insertion::remember_front_app(desktop); },
+         {{"targetBundleId", "com.apple.Notes"}}, 12},
+        {"a target given by name only", [&] { insertion::remember_front_app(desktop); }, {{"targetApp", "Notes"}}, 12},
+        {"never seen: the application's topmost window", [] {}, {{"targetBundleId", "com.apple.Notes"}}, 0},
+    };
+    for (const auto& c : cases) {
+        insertion::forget_windows();
+        desktop.set_running({older, newer, mail()});  // stacking order: `newer` above `older`
+        desktop.set_front(newer);
+        c.seen();
+        desktop.set_front(mail());  // another application takes the focus
+        nlohmann::json args = c.target;
+        args["text"] = "x";
+        const auto before = desktop.activations().size();
+        auto r = paste(args);
+        EXPECT_EQ(r.answer.value, true) << c.name;
+        ASSERT_EQ(desktop.activations().size(), before + 1) << c.name;
+        EXPECT_EQ(desktop.activations().back().window, c.activated) << c.name;
+        EXPECT_EQ(desktop.keystrokes().back().front_bundle_id, "com.apple.Notes") << c.name;
+    }
 }
 
 TEST_F(Paste, TargetGivenByNameIsCleanedAndActivatedByName) {
