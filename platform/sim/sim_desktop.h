@@ -5,6 +5,7 @@
 // while, an element that hangs) follows the clock it is given.
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,7 +21,8 @@ struct SimElement {
     std::optional<std::string> role, subrole, placeholder, description, title;
     std::optional<TextRange> range;
     std::optional<std::u16string> value;
-    bool hangs = false;  // every request waits out the messaging limit, then fails
+    bool counts_characters = false;  // offsets count characters (as AT-SPI does), not UTF-16 code units
+    bool hangs = false;              // every request waits out the messaging limit, then fails
 };
 
 struct SimKeystroke {
@@ -86,7 +88,8 @@ public:
     std::vector<std::pair<DictationSound, double>> sounds() const;
     std::vector<std::string> shared_texts() const;
     std::optional<bool> login_enabled() const;  // empty until set
-    int value_reads() const;                    // how often an element's value was read
+    int value_reads() const;                    // how often an element's value (or its length) was read
+    std::size_t value_units_read() const;       // how many code units of values were handed out
     std::chrono::milliseconds messaging_timeout() const;
     int manual_accessibility_calls() const;
 
@@ -134,8 +137,9 @@ private:
 
     void apply_due_activation();  // under the lock
     bool activate(const std::string& by, const std::string& target, WindowId window);
-    // A request to an element: waits out the limit when it hangs. Returns the element, or empty.
-    std::optional<SimElement> element_request(int pid);
+    // A request to an element: waits out the limit when it hangs. Returns the element, or null.
+    // Shared, not copied, so a document of megabytes costs a test nothing per request.
+    std::shared_ptr<const SimElement> element_request(int pid);
 
     Clock& clock_;
     mutable std::mutex mutex_;
@@ -145,10 +149,11 @@ private:
     std::vector<FrontApp> running_;
     std::chrono::milliseconds activation_delay_{0};
     std::optional<std::pair<FrontApp, std::chrono::steady_clock::time_point>> pending_activation_;
-    std::map<int, SimElement> elements_;
+    std::map<int, std::shared_ptr<const SimElement>> elements_;
     std::chrono::milliseconds messaging_timeout_{0};
     int manual_accessibility_calls_ = 0;
     int value_reads_ = 0;
+    std::size_t value_units_read_ = 0;
     std::string clipboard_;
     std::optional<CopyResult> copy_result_;
     std::vector<SimKeystroke> keystrokes_;

@@ -68,6 +68,7 @@ SimDesktopReply focused_element(SimDesktop& d, const json& r) {
             return bad("range must be [location, length]");
         e.range = TextRange{(*range)[0].get<long long>(), (*range)[1].get<long long>()};
     }
+    e.counts_characters = r.value("counts_characters", false);
     e.hangs = r.value("hangs", false);
     d.set_element(pid->get<int>(), e);
     return {true, nullptr, {}};
