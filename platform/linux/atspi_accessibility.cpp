@@ -43,7 +43,7 @@ std::string bus_name_of(AtspiAccessible* acc) {
     return app && app->bus_name ? app->bus_name : "";
 }
 
-// Runs under the lock, while ensure_started dispatches the queued signals.
+// Runs under the lock: queued signals are dispatched only by calls made under it.
 void on_focus_changed(AtspiEvent* event, void*) {
     const std::string bus_name = bus_name_of(event->source);
     if (event->detail1 != 0 && !bus_name.empty()) {
