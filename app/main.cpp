@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
             *b.processes, std::string(config::windows[0].title), platform::own_executable(), home,
             platform::autostart_path(std::getenv("XDG_CONFIG_HOME"), home));
         b.linux_desktop->set_microphone_probe(dictation::probe_microphone);
+        b.linux_desktop->set_microphone_input(dictation::audio_input);
     }
 
     std::string error;

@@ -1,10 +1,11 @@
 #include "insertion/app_context.h"
 
 #include "insertion/identity.h"
+#include "insertion/target_windows.h"
 
 namespace kelvo::insertion {
 
-nlohmann::json to_json(const AppContext& context) {
+nlohmann::ordered_json to_json(const AppContext& context) {
     return {{"app_name", context.app_name}, {"bundle_id", context.bundle_id}, {"before_text", context.before_text}};
 }
 
@@ -19,6 +20,8 @@ AppContextAnswer active_app_context(platform::FrontApps& apps) {
     if (is_this_application(context.app_name, context.bundle_id) && !apps.main_window_focused()) {
         if (auto remembered = shared().remembered_app.read()) return {*remembered, {}};
     }
+    // The page takes this as its paste target: the window in front is the one to come back to.
+    if (!is_this_application(context.app_name, context.bundle_id)) remember_window(*front.app);
     return {context, {}};
 }
 
@@ -28,6 +31,7 @@ void remember_front_app(platform::FrontApps& apps) {
     AppContext context = context_of(*front.app);
     if (is_this_application(context.app_name, context.bundle_id) || context.app_name == "Unknown") return;
     shared().remembered_app.update([&](std::optional<AppContext>& slot) { slot = context; });
+    remember_window(*front.app);
 }
 
 }  // namespace kelvo::insertion

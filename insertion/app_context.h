@@ -11,8 +11,8 @@
 
 namespace kelvo::insertion {
 
-// {"app_name", "bundle_id", "before_text"}
-nlohmann::json to_json(const AppContext& context);
+// {"app_name", "bundle_id", "before_text"}, in this order.
+nlohmann::ordered_json to_json(const AppContext& context);
 
 // The front application as a context: "Unknown" / "unknown.bundle" for what could not be read.
 AppContext context_of(const platform::FrontApp& app);

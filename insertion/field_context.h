@@ -21,15 +21,22 @@ struct FieldContext {
     std::string ax;  // role, "no role", "error {code}", or "" when the application was not reached
 };
 
-// {"found", "before_text", "next_char", "hint", "single_line", "secure", "search", "no_text_box", "ax"}
-nlohmann::json to_json(const FieldContext& field);
+// {"found", "before_text", "next_char", "hint", "single_line", "secure", "search", "no_text_box", "ax"},
+// in this order.
+nlohmann::ordered_json to_json(const FieldContext& field);
 
 inline constexpr std::size_t before_text_units = 200;
 inline constexpr std::size_t hint_characters = 40;
 
+struct FieldContextParameters {
+    int request_limit_ms;  // no single request to a hanging application waits longer
+};
+FieldContextParameters default_field_context_parameters();
+
 // The answer of `focused_text_field`: never fails, every problem gives the empty record.
 // `bundle_id` is the application the page means to paste into.
 FieldContext read_field_context(platform::FrontApps& apps, platform::Accessibility& accessibility,
-                                 const std::string& bundle_id);
+                                const std::string& bundle_id,
+                                const FieldContextParameters& parameters = default_field_context_parameters());
 
 }  // namespace kelvo::insertion

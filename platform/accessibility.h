@@ -17,7 +17,9 @@ inline constexpr int cannot_complete = -25204; // the application did not answer
 inline constexpr int no_value = -25212;        // nothing has the focus
 }  // namespace ax_error
 
-// A range of UTF-16 code units.
+// A range of an element's text, in the units the element counts in: UTF-16 code units as
+// macOS counts them, characters on AT-SPI. Only the parts of a text that are asked for are
+// read, so a document of any size costs what a short field costs.
 struct TextRange {
     long long location = 0;
     long long length = 0;
@@ -30,8 +32,10 @@ struct AxElement {
     virtual std::optional<std::string> string_attribute(std::string_view name) = 0;
     // "AXSelectedTextRange".
     virtual std::optional<TextRange> selected_range() = 0;
-    // "AXValue" when it is a string, as UTF-16 (lone surrogates are kept as they are).
-    virtual std::optional<std::u16string> value() = 0;
+    // "AXNumberOfCharacters": the length of "AXValue"; empty when the value is not a readable string.
+    virtual std::optional<long long> value_length() = 0;
+    // "AXStringForRange": that part of "AXValue", as UTF-16 (lone surrogates are kept as they are).
+    virtual std::optional<std::u16string> value_part(TextRange range) = 0;
 };
 
 struct FocusedElementRead {

@@ -17,6 +17,9 @@ using nlohmann::json;
 
 constexpr const char* no_desktop = "not_available: the desktop facilities are not running";
 
+// The start and stop sounds stay quiet beside the user's own audio.
+constexpr double dictation_sound_volume = 0.35;
+
 // The command bodies below need the facility they name; without it they answer `no_desktop`.
 template <class Facility, class Body>
 bridge::Handler with(Facility* platform::Desktop::*member, Body body) {
@@ -95,7 +98,7 @@ void install_commands() {
                              with(&Desktop::sounds, [](platform::SoundPlayer& player, const json& args) {
                                  const bool start = args["kind"].get<std::string>() == "start";
                                  player.play(start ? platform::DictationSound::start : platform::DictationSound::stop,
-                                             0.35);
+                                             dictation_sound_volume);
                                  return ok();
                              }));
 }

@@ -9,7 +9,7 @@ const char* yes_no(bool b) { return b ? "true" : "false"; }
 
 }  // namespace
 
-nlohmann::json to_json(const PermissionReport& r) {
+nlohmann::ordered_json to_json(const PermissionReport& r) {
     return {{"accessibility", r.accessibility},
             {"input_monitoring", r.input_monitoring},
             {"microphone", r.microphone},

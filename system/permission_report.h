@@ -18,8 +18,8 @@ struct PermissionReport {
     bool dictation_on_fn = false;
 };
 
-// {"accessibility", "input_monitoring", "microphone", "speech", "dictation_on_fn"}
-nlohmann::json to_json(const PermissionReport& report);
+// {"accessibility", "input_monitoring", "microphone", "speech", "dictation_on_fn"}, in this order.
+nlohmann::ordered_json to_json(const PermissionReport& report);
 
 // 0 → "not_asked", 3 → "allowed", anything else → "denied"; no capture-device class → "not_asked".
 std::string status_text(std::optional<int> authorisation);

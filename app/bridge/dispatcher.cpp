@@ -108,10 +108,10 @@ void invoke_message(const CallContext& ctx, std::string_view message, Reply repl
 }
 
 std::string answer_json(const Answer& answer) {
-    nlohmann::json out = nlohmann::json::object();
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
     if (answer.ok) out["ok"] = answer.value;
     else out["err"] = answer.error;
-    return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace kelvo::bridge

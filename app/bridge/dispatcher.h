@@ -9,13 +9,14 @@
 
 namespace kelvo::bridge {
 
+// Order-keeping, so a record reaches the page with its members in the order it was built.
 struct Answer {
     bool ok = true;
-    nlohmann::json value;  // the answer when ok
-    std::string error;     // the error text otherwise
+    nlohmann::ordered_json value;  // the answer when ok
+    std::string error;             // the error text otherwise
 };
 
-inline Answer ok(nlohmann::json value = nullptr) { return {true, std::move(value), {}}; }
+inline Answer ok(nlohmann::ordered_json value = nullptr) { return {true, std::move(value), {}}; }
 inline Answer fail(std::string error) { return {false, nullptr, std::move(error)}; }
 
 struct CallContext {

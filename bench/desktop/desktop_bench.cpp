@@ -1,12 +1,15 @@
 // Our own cost of the desktop commands, apart from the fixed waits they are asked to keep:
 // a paste into the application already in front (command to keystroke), and the field
-// context read. The sim cases run anywhere; the Linux case needs the environment of
-// tests/desktop/insertion_desktop.sh (see run.sh here).
+// context read, of a short entry and of a document of about a megabyte (only the text
+// around the caret is read, so both should cost alike). The sim cases run anywhere; the
+// Linux cases need the environment of tests/desktop/insertion_desktop.sh (see run.sh here).
 #include <chrono>
 #include <cstdlib>
 #include <future>
 
 #include <benchmark/benchmark.h>
+
+#include <thread>
 
 #include "app/bridge/dispatcher.h"
 #include "app/bridge/handlers.h"
@@ -17,6 +20,7 @@
 #include "platform/headless_shell.h"
 #include "platform/linux/linux_desktop.h"
 #include "platform/linux/posix_process_runner.h"
+#include "platform/linux/x11_support.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_process_runner.h"
 
@@ -69,12 +73,41 @@ void BM_FocusedTextFieldSim(benchmark::State& state) {
     desktop.set_element(501, e);
     for (auto _ : state) benchmark::DoNotOptimize(insertion::read_field_context(desktop, desktop, "com.apple.Notes"));
 }
-BENCHMARK(BM_FocusedTextFieldSim)->Arg(100)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FocusedTextFieldSim)->Arg(100)->Arg(10'000)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
-// Against the GTK entry of tests/desktop/entry_window.py, through X11 and AT-SPI.
+// Brings the test window titled "Kelvo desktop NAME" to the front; false when it did not come.
+bool focus_test_window(const std::string& name) {
+    auto d = platform::x11::open_display();
+    if (!d) return false;
+    Display* dpy = d.get();
+    Window target = 0;
+    for (Window w : platform::x11::client_windows(dpy))
+        if (platform::x11::text_property(dpy, w, "_NET_WM_NAME") == "Kelvo desktop " + name) target = w;
+    if (!target) return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = target;
+    e.xclient.message_type = platform::x11::atom(dpy, "_NET_ACTIVE_WINDOW");
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;  // as a pager asks
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(dpy);
+    for (int i = 0; i < 100 && platform::x11::active_window(dpy) != target; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the application takes the focus after the window
+    return platform::x11::active_window(dpy) == target;
+}
+
+// Against the GTK windows of tests/desktop/entry_window.py, through X11 and AT-SPI: the entry
+// "first" (Arg 0) and the text view of about a megabyte "document" (Arg 1).
 void BM_FocusedTextFieldLinux(benchmark::State& state) {
     if (!std::getenv("KELVO_TEST_WINDOW_PID")) {
         state.SkipWithError("run through bench/desktop/run.sh (needs the test desktop)");
+        return;
+    }
+    if (!focus_test_window(state.range(0) == 0 ? "first" : "document")) {
+        state.SkipWithError("the test window did not come to the front");
         return;
     }
     platform::PosixProcessRunner runner;
@@ -87,15 +120,19 @@ void BM_FocusedTextFieldLinux(benchmark::State& state) {
     }
     for (auto _ : state) {
         auto f = insertion::read_field_context(*d.apps, *d.accessibility, front->bundle_id);
-        if (!f.found) state.SkipWithError("the entry was not found");
+        if (!f.found) state.SkipWithError("the field was not found");
     }
 }
-BENCHMARK(BM_FocusedTextFieldLinux)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FocusedTextFieldLinux)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // A paste into the GTK entry in front: X11 clipboard ownership, front query, XTest keystroke.
 void BM_PasteIntoFrontApplicationLinux(benchmark::State& state) {
     if (!std::getenv("KELVO_TEST_WINDOW_PID")) {
         state.SkipWithError("run through bench/desktop/run.sh (needs the test desktop)");
+        return;
+    }
+    if (!focus_test_window("first")) {
+        state.SkipWithError("the test window did not come to the front");
         return;
     }
     NoWaitClock clock;

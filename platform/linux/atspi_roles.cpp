@@ -28,16 +28,4 @@ AxRole ax_role(const AtspiFacts& f) {
     return {out == "AX" ? std::string() : out, ""};
 }
 
-std::size_t utf16_offset(std::string_view text, long long char_offset) {
-    std::size_t units = 0;
-    long long chars = 0;
-    for (std::size_t i = 0; i < text.size() && chars < char_offset; ++chars) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        const std::size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
-        units += len == 4 ? 2 : 1;
-        i += len;
-    }
-    return units;
-}
-
 }  // namespace kelvo::platform

@@ -1,6 +1,5 @@
 #pragma once
-// AT-SPI roles and offsets in the vocabulary the field algorithm reads.
-#include <cstddef>
+// AT-SPI roles in the vocabulary the field algorithm reads.
 #include <string>
 #include <string_view>
 
@@ -22,8 +21,5 @@ struct AxRole {
 // Password text: a secure text field; entries: text fields (combo box inside one, search field
 // for a search box); multi-line text: a text area; anything else "AX" + its name in camel case.
 AxRole ax_role(const AtspiFacts& facts);
-
-// AT-SPI counts characters; the field algorithm counts UTF-16 code units.
-std::size_t utf16_offset(std::string_view utf8_text, long long char_offset);
 
 }  // namespace kelvo::platform

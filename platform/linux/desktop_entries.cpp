@@ -25,6 +25,8 @@ std::string_view trim(std::string_view s) {
 
 // Desktop files are small; anything larger is not one.
 constexpr std::uintmax_t max_entry_bytes = 256 * 1024;
+// Vendors file entries one or two folders deep ("kde4/"); deeper is not an application folder.
+constexpr int max_subfolder_depth = 2;
 
 void add_dir(const fs::path& dir, const std::string& prefix, std::map<std::string, DesktopEntry>& out, int depth) {
     std::error_code ec;
@@ -32,7 +34,7 @@ void add_dir(const fs::path& dir, const std::string& prefix, std::map<std::strin
         const auto& path = it->path();
         std::error_code type_ec;
         if (it->is_directory(type_ec)) {
-            if (depth < 2) add_dir(path, prefix + path.filename().string() + "-", out, depth + 1);
+            if (depth < max_subfolder_depth) add_dir(path, prefix + path.filename().string() + "-", out, depth + 1);
             continue;
         }
         if (path.extension() != ".desktop") continue;

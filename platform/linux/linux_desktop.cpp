@@ -7,7 +7,7 @@ namespace kelvo::platform {
 LinuxDesktop::LinuxDesktop(ProcessRunner& runner, std::string main_title, std::string executable,
                            std::string home, std::string autostart_entry_path)
     : apps_(std::move(main_title)),
-      permissions_(accessibility_, keys_),
+      permissions_(keys_),
       share_(clipboard_),
       settings_(runner),
       login_(std::move(executable), std::move(home), std::move(autostart_entry_path)) {}

@@ -22,6 +22,9 @@ public:
                  std::string autostart_entry_path);
     Desktop desktop();
     void set_microphone_probe(std::function<void()> probe) { permissions_.set_microphone_probe(std::move(probe)); }
+    void set_microphone_input(std::function<AudioInput*()> input) {
+        permissions_.set_microphone_input(std::move(input));
+    }
 
 private:
     X11FrontApps apps_;

@@ -6,11 +6,12 @@
 
 namespace kelvo::platform {
 
-LinuxPermissions::LinuxPermissions(AtspiAccessibility& accessibility, XTestKeys& keys)
-    : accessibility_(accessibility), keys_(keys) {}
+LinuxPermissions::LinuxPermissions(XTestKeys& keys) : keys_(keys) {}
 
 // Nothing to prompt for: the answer is what the desktop offers.
-bool LinuxPermissions::accessibility_trusted(bool) { return accessibility_.available(); }
+bool LinuxPermissions::accessibility_trusted(bool) {
+    return x_.with([](Display*) { return true; }, false);
+}
 bool LinuxPermissions::post_event_allowed() { return keys_.available(); }
 bool LinuxPermissions::request_post_event() { return keys_.available(); }
 
@@ -25,17 +26,34 @@ bool LinuxPermissions::listen_event_allowed() {
 
 bool LinuxPermissions::request_listen_event() { return listen_event_allowed(); }
 
-std::optional<int> LinuxPermissions::microphone_authorisation() { return authorisation::authorised; }
 void LinuxPermissions::set_microphone_probe(std::function<void()> probe) {
-    std::lock_guard lock(probe_mutex_);
+    std::lock_guard lock(hooks_mutex_);
     probe_ = std::move(probe);
+}
+
+void LinuxPermissions::set_microphone_input(std::function<AudioInput*()> input) {
+    std::lock_guard lock(hooks_mutex_);
+    input_ = std::move(input);
+}
+
+// No capture facility: as if the capture-device class were missing. No source: not allowed.
+std::optional<int> LinuxPermissions::microphone_authorisation() {
+    std::function<AudioInput*()> input;
+    {
+        std::lock_guard lock(hooks_mutex_);
+        input = input_;
+    }
+    AudioInput* facility = input ? input() : nullptr;
+    if (!facility) return std::nullopt;
+    std::string why;  // the microphone step reports the reason; here only presence counts
+    return facility->default_input_format(why) ? authorisation::authorised : authorisation::denied;
 }
 
 // No authorisation to ask for here; the probe still shows whether the microphone opens.
 void LinuxPermissions::start_microphone_probe() {
     std::function<void()> probe;
     {
-        std::lock_guard lock(probe_mutex_);
+        std::lock_guard lock(hooks_mutex_);
         probe = probe_;
     }
     if (probe) probe();

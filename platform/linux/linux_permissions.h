@@ -1,10 +1,14 @@
 #pragma once
-// Permissions on a Linux X11 desktop: "Accessibility" means the accessibility bus and
-// XTest are usable, "Input Monitoring" that the global key state can be read. There is
-// no per-application microphone authorisation, and no system speech recogniser.
+// Permissions on a Linux X11 desktop. Any X client may work other applications' input, so
+// "Accessibility" holds while the display answers and XTest can post the paste keystroke;
+// reading their fields also needs the accessibility bus, whose absence the field context
+// shows by itself. "Input Monitoring" means the global key state can be read. There is no
+// per-application microphone authorisation: a capture source allows it. No system speech
+// recogniser.
 #include <functional>
+#include <mutex>
 
-#include "platform/linux/atspi_accessibility.h"
+#include "platform/audio_input.h"
 #include "platform/linux/xtest_keys.h"
 #include "platform/permissions.h"
 
@@ -12,9 +16,11 @@ namespace kelvo::platform {
 
 class LinuxPermissions final : public Permissions {
 public:
-    LinuxPermissions(AtspiAccessibility& accessibility, XTestKeys& keys);
+    explicit LinuxPermissions(XTestKeys& keys);
     // What opening the microphone briefly means in this build (the dictation module's probe).
     void set_microphone_probe(std::function<void()> probe);
+    // The capture facility the microphone is opened through (it may be installed later).
+    void set_microphone_input(std::function<AudioInput*()> input);
 
     bool accessibility_trusted(bool prompt) override;
     bool post_event_allowed() override;
@@ -28,11 +34,11 @@ public:
     std::optional<std::string> secure_input_app() override;
 
 private:
-    AtspiAccessibility& accessibility_;
     XTestKeys& keys_;
     x11::SharedConnection x_;
-    std::mutex probe_mutex_;
+    std::mutex hooks_mutex_;
     std::function<void()> probe_;
+    std::function<AudioInput*()> input_;
 };
 
 }  // namespace kelvo::platform

@@ -14,8 +14,6 @@
 namespace kelvo::platform {
 namespace {
 
-using namespace std::chrono_literals;
-
 // One requestor reading a large text in pieces (the INCR protocol).
 struct Transfer {
     Window requestor;
@@ -35,6 +33,7 @@ struct X11Clipboard::Server {
     std::shared_ptr<const std::string> text = std::make_shared<std::string>();
     std::list<Transfer> transfers;
     std::size_t chunk = 0;
+    std::size_t max_transfers = 0;
     Atom clipboard, targets, utf8, text_atom, plain_utf8, plain, incr;
 
     ~Server() {
@@ -78,7 +77,7 @@ struct X11Clipboard::Server {
                                 reinterpret_cast<const unsigned char*>(&size), 1);
                 transfers.push_back({r.requestor, property, reply_type(r.target), text, 0});
                 // A requestor that vanished mid-transfer never deletes its property: forget the oldest.
-                if (transfers.size() > 16) transfers.pop_front();
+                if (transfers.size() > max_transfers) transfers.pop_front();
             }
             reply.xselection.property = property;
         }
@@ -106,7 +105,16 @@ struct X11Clipboard::Server {
     }
 };
 
-X11Clipboard::X11Clipboard() = default;
+X11ClipboardParameters default_x11_clipboard_parameters() {
+    X11ClipboardParameters p;
+    p.owner_wait_ms = 2000;
+    p.idle_wake_ms = 1000;
+    p.max_piece_bytes = 256 * 1024;
+    p.max_open_transfers = 16;
+    return p;
+}
+
+X11Clipboard::X11Clipboard(const X11ClipboardParameters& parameters) : parameters_(parameters) {}
 
 X11Clipboard::~X11Clipboard() {
     {
@@ -141,7 +149,11 @@ bool X11Clipboard::start_locked(std::string& error) {
     server->plain = x11::atom(d, "text/plain");
     server->incr = x11::atom(d, "INCR");
     const long max_request = std::max(XExtendedMaxRequestSize(d), XMaxRequestSize(d));
-    server->chunk = static_cast<std::size_t>(std::min(max_request * 4 - 1024, 1L << 18));
+    // A request carries 4-byte units; a little is left for the request's own header.
+    constexpr long request_header_bytes = 1024;
+    server->chunk = std::min(static_cast<std::size_t>(max_request * 4 - request_header_bytes),
+                             parameters_.max_piece_bytes);
+    server->max_transfers = parameters_.max_open_transfers;
     XFlush(d);
     server_ = std::move(server);
 
@@ -160,7 +172,7 @@ bool X11Clipboard::start_locked(std::string& error) {
                     }
                 }
                 pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {s->wake[0], POLLIN, 0}};
-                ::poll(fds, 2, 1000);
+                ::poll(fds, 2, parameters_.idle_wake_ms);
                 if (fds[1].revents & POLLIN) {
                     char buf[64];
                     while (::read(s->wake[0], buf, sizeof buf) > 0) {}
@@ -195,7 +207,7 @@ CopyResult X11Clipboard::copy(std::string_view text) {
     const auto ticket = ++asked_;
     const char byte = 1;
     [[maybe_unused]] auto n = ::write(server_->wake[1], &byte, 1);
-    if (!cv_.wait_for(lock, 2s, [&] { return answered_ >= ticket; }))
+    if (!cv_.wait_for(lock, std::chrono::milliseconds(parameters_.owner_wait_ms), [&] { return answered_ >= ticket; }))
         return {"Failed to own the clipboard: the X server did not answer", false};
     return {"", owned_};
 }

@@ -18,12 +18,12 @@ public:
 
     FrontAppQuery front_app() override;
     bool main_window_focused() override;
-    bool activate_by_bundle_id(const std::string& bundle_id) override;
-    bool activate_by_name(const std::string& name) override;
+    bool activate_by_bundle_id(const std::string& bundle_id, WindowId window) override;
+    bool activate_by_name(const std::string& name, WindowId window) override;
 
 private:
     const DesktopEntryIndex& entries();
-    bool activate(bool by_bundle, const std::string& target);
+    bool activate(bool by_bundle, const std::string& target, WindowId window);
 
     x11::SharedConnection x_;
     std::string own_main_title_;

@@ -16,6 +16,9 @@ std::recursive_mutex ours_mutex;
 std::set<Display*>* ours = new std::set<Display*>();
 XErrorHandler previous_handler = nullptr;
 
+// How much of a property is read, in 32-bit units: more than any property read here holds.
+constexpr long property_read_units = 1 << 16;
+
 int on_error(Display* d, XErrorEvent* e) {
     {
         std::lock_guard lock(ours_mutex);
@@ -57,8 +60,8 @@ std::vector<unsigned long> long_property(Display* d, Window w, Atom property, At
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::vector<unsigned long> out;
-    if (XGetWindowProperty(d, w, property, 0, 1 << 16, False, type, &actual_type, &format, &count, &after, &data) ==
-            Success &&
+    if (XGetWindowProperty(d, w, property, 0, property_read_units, False, type, &actual_type, &format, &count, &after,
+                           &data) == Success &&
         data && format == 32 && actual_type == type) {
         const auto* items = reinterpret_cast<const unsigned long*>(data);  // Xlib gives 32-bit items as longs
         out.assign(items, items + count);
@@ -73,8 +76,8 @@ std::optional<std::string> text_property(Display* d, Window w, const char* name)
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::optional<std::string> out;
-    if (XGetWindowProperty(d, w, atom(d, name), 0, 1 << 16, False, AnyPropertyType, &actual_type, &format, &count,
-                           &after, &data) == Success &&
+    if (XGetWindowProperty(d, w, atom(d, name), 0, property_read_units, False, AnyPropertyType, &actual_type, &format,
+                           &count, &after, &data) == Success &&
         data && format == 8)
         out = std::string(reinterpret_cast<const char*>(data), count);
     if (data) XFree(data);
@@ -97,6 +100,11 @@ Window active_window(Display* d) {
 
 std::vector<Window> client_windows(Display* d) {
     auto v = long_property(d, DefaultRootWindow(d), atom(d, "_NET_CLIENT_LIST"), XA_WINDOW);
+    return {v.begin(), v.end()};
+}
+
+std::vector<Window> stacked_windows(Display* d) {
+    auto v = long_property(d, DefaultRootWindow(d), atom(d, "_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
     return {v.begin(), v.end()};
 }
 

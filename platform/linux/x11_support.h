@@ -52,6 +52,8 @@ std::optional<WindowClass> window_class(Display* d, Window w);
 
 Window active_window(Display* d);     // 0 when none
 std::vector<Window> client_windows(Display* d);
+// The client windows from the bottom of the stack to its top; empty when the window manager keeps no such list.
+std::vector<Window> stacked_windows(Display* d);
 long window_pid(Display* d, Window w);  // 0 when unknown
 
 }  // namespace kelvo::platform::x11

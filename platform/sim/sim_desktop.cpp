@@ -1,5 +1,7 @@
 #include "platform/sim/sim_desktop.h"
 
+#include <algorithm>
+
 namespace kelvo::platform {
 
 class SimDesktop::Element final : public AxElement {
@@ -20,16 +22,52 @@ public:
         auto e = desktop_.element_request(pid_);
         return e ? e->range : std::nullopt;
     }
-    std::optional<std::u16string> value() override {
+    std::optional<long long> value_length() override {
+        auto e = value_request();
+        if (!e || !e->value) return std::nullopt;
+        return unit_count(*e, e->value->size());
+    }
+    std::optional<std::u16string> value_part(TextRange range) override {
+        auto e = value_request();
+        if (!e || !e->value) return std::nullopt;
+        const long long size = unit_count(*e, e->value->size());
+        const long long from = std::clamp(range.location, 0LL, size);
+        const long long to = range.length > size - from ? size : from + std::max(range.length, 0LL);
+        const std::size_t first = code_unit_at(*e, from);
+        auto part = e->value->substr(first, code_unit_at(*e, to) - first);
+        std::lock_guard lock(desktop_.mutex_);
+        desktop_.value_units_read_ += part.size();
+        return part;
+    }
+
+private:
+    static bool pair_at(const std::u16string& v, std::size_t i) {
+        return v[i] >= 0xD800 && v[i] <= 0xDBFF && i + 1 < v.size() && v[i + 1] >= 0xDC00 && v[i + 1] <= 0xDFFF;
+    }
+    // The element's offsets in the first `units` code units of its value.
+    static long long unit_count(const SimElement& e, std::size_t units) {
+        if (!e.counts_characters) return static_cast<long long>(units);
+        long long n = 0;
+        for (std::size_t i = 0; i < units; ++i, ++n)
+            if (pair_at(*e.value, i)) ++i;
+        return n;
+    }
+    // The code unit where the element's `offset` starts.
+    static std::size_t code_unit_at(const SimElement& e, long long offset) {
+        if (!e.counts_characters) return static_cast<std::size_t>(offset);
+        std::size_t i = 0;
+        for (long long n = 0; n < offset && i < e.value->size(); ++n) i += pair_at(*e.value, i) ? 2 : 1;
+        return i;
+    }
+
+    std::shared_ptr<const SimElement> value_request() {
         {
             std::lock_guard lock(desktop_.mutex_);
             ++desktop_.value_reads_;
         }
-        auto e = desktop_.element_request(pid_);
-        return e ? e->value : std::nullopt;
+        return desktop_.element_request(pid_);
     }
 
-private:
     SimDesktop& desktop_;
     int pid_;
 };
@@ -94,7 +132,7 @@ void SimDesktop::set_running(std::vector<FrontApp> apps, std::chrono::millisecon
 
 void SimDesktop::set_element(int pid, SimElement element) {
     std::lock_guard lock(mutex_);
-    elements_[pid] = std::move(element);
+    elements_[pid] = std::make_shared<const SimElement>(std::move(element));
 }
 
 void SimDesktop::set_copy_result(CopyResult result) {
@@ -105,6 +143,11 @@ void SimDesktop::set_copy_result(CopyResult result) {
 void SimDesktop::set_clipboard(std::string text) {
     std::lock_guard lock(mutex_);
     clipboard_ = std::move(text);
+}
+
+void SimDesktop::fail_keys_after(std::optional<std::size_t> posted) {
+    std::lock_guard lock(mutex_);
+    keys_before_failure_ = posted;
 }
 
 void SimDesktop::set_permissions(const SimPermissionState& state) {
@@ -173,6 +216,10 @@ int SimDesktop::value_reads() const {
     std::lock_guard lock(mutex_);
     return value_reads_;
 }
+std::size_t SimDesktop::value_units_read() const {
+    std::lock_guard lock(mutex_);
+    return value_units_read_;
+}
 std::chrono::milliseconds SimDesktop::messaging_timeout() const {
     std::lock_guard lock(mutex_);
     return messaging_timeout_;
@@ -203,20 +250,28 @@ bool SimDesktop::main_window_focused() {
     return main_window_focused_;
 }
 
-bool SimDesktop::activate(const std::string& by, const std::string& target) {
+bool SimDesktop::activate(const std::string& by, const std::string& target, WindowId window) {
     std::lock_guard lock(mutex_);
-    activations_.push_back({by, target});
+    activations_.push_back({by, target, window});
+    // The window asked for while it is one of the application's, else its topmost one.
+    const FrontApp* asked = nullptr;
+    const FrontApp* topmost = nullptr;
     for (const auto& app : running_) {
         if ((by == "bundle_id" ? app.bundle_id : app.name) != target) continue;
-        pending_activation_.emplace(app, clock_.monotonic_now() + activation_delay_);
-        apply_due_activation();
-        return true;
+        topmost = &app;
+        if (window != 0 && app.window == window) asked = &app;
     }
-    return false;  // like "open" on an application that is not installed
+    const FrontApp* chosen = asked ? asked : topmost;
+    if (!chosen) return false;  // like "open" on an application that is not installed
+    pending_activation_.emplace(*chosen, clock_.monotonic_now() + activation_delay_);
+    apply_due_activation();
+    return true;
 }
 
-bool SimDesktop::activate_by_bundle_id(const std::string& bundle_id) { return activate("bundle_id", bundle_id); }
-bool SimDesktop::activate_by_name(const std::string& name) { return activate("name", name); }
+bool SimDesktop::activate_by_bundle_id(const std::string& bundle_id, WindowId window) {
+    return activate("bundle_id", bundle_id, window);
+}
+bool SimDesktop::activate_by_name(const std::string& name, WindowId window) { return activate("name", name, window); }
 
 // --- Accessibility -----------------------------------------------------------
 
@@ -225,21 +280,21 @@ std::unique_ptr<AxApplication> SimDesktop::application(int pid) {
     return std::make_unique<App>(*this, pid);
 }
 
-std::optional<SimElement> SimDesktop::element_request(int pid) {
+std::shared_ptr<const SimElement> SimDesktop::element_request(int pid) {
     std::chrono::milliseconds limit;
     {
         std::lock_guard lock(mutex_);
         auto it = elements_.find(pid);
         if (it == elements_.end()) {
-            SimElement nothing;
-            nothing.error = ax_error::no_value;
+            auto nothing = std::make_shared<SimElement>();
+            nothing->error = ax_error::no_value;
             return nothing;
         }
-        if (!it->second.hangs) return it->second;
+        if (!it->second->hangs) return it->second;
         limit = messaging_timeout_;
     }
     clock_.sleep_for(limit);
-    return std::nullopt;
+    return nullptr;
 }
 
 // --- Clipboard and keys ------------------------------------------------------
@@ -254,6 +309,8 @@ CopyResult SimDesktop::copy(std::string_view text) {
 bool SimDesktop::post_paste_key(bool down, const std::optional<FrontApp>& front) {
     std::lock_guard lock(mutex_);
     apply_due_activation();
+    if (keys_before_failure_ && *keys_before_failure_ == 0) return false;
+    if (keys_before_failure_) --*keys_before_failure_;
     keystrokes_.push_back({down, front_ ? front_->bundle_id : std::string(), clock_.monotonic_now()});
     return true;
 }

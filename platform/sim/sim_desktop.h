@@ -5,6 +5,7 @@
 // while, an element that hangs) follows the clock it is given.
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,7 +21,8 @@ struct SimElement {
     std::optional<std::string> role, subrole, placeholder, description, title;
     std::optional<TextRange> range;
     std::optional<std::u16string> value;
-    bool hangs = false;  // every request waits out the messaging limit, then fails
+    bool counts_characters = false;  // offsets count characters (as AT-SPI does), not UTF-16 code units
+    bool hangs = false;              // every request waits out the messaging limit, then fails
 };
 
 struct SimKeystroke {
@@ -32,6 +34,7 @@ struct SimKeystroke {
 struct SimActivation {
     std::string by;  // "bundle_id" or "name"
     std::string target;
+    WindowId window = 0;  // the window asked for (0: none)
 };
 
 struct SimPermissionState {
@@ -60,12 +63,15 @@ public:
 
     // --- Scripting --------------------------------------------------------
     void set_front(std::optional<FrontApp> app, std::string error = "No frontmost application");
-    // Applications that activation can bring to the front, after `delay`.
     void set_main_window_focused(bool focused);
+    // Windows of applications that activation can bring to the front, after `delay`; one entry per
+    // window, in stacking order (the last one is on top).
     void set_running(std::vector<FrontApp> apps, std::chrono::milliseconds activation_delay = {});
     void set_element(int pid, SimElement element);
     void set_copy_result(CopyResult result);  // the answer of every later copy
     void set_clipboard(std::string text);
+    // Key events after the first `posted` ones cannot be made (empty: every one can).
+    void fail_keys_after(std::optional<std::size_t> posted);
     void set_permissions(const SimPermissionState& state);
     void set_dictation_on_fn(bool on);
     void set_share_error(std::optional<std::string> error);
@@ -82,15 +88,16 @@ public:
     std::vector<std::pair<DictationSound, double>> sounds() const;
     std::vector<std::string> shared_texts() const;
     std::optional<bool> login_enabled() const;  // empty until set
-    int value_reads() const;                    // how often an element's value was read
+    int value_reads() const;                    // how often an element's value (or its length) was read
+    std::size_t value_units_read() const;       // how many code units of values were handed out
     std::chrono::milliseconds messaging_timeout() const;
     int manual_accessibility_calls() const;
 
     // --- The facilities ---------------------------------------------------
     FrontAppQuery front_app() override;
     bool main_window_focused() override;
-    bool activate_by_bundle_id(const std::string& bundle_id) override;
-    bool activate_by_name(const std::string& name) override;
+    bool activate_by_bundle_id(const std::string& bundle_id, WindowId window) override;
+    bool activate_by_name(const std::string& name, WindowId window) override;
 
     std::unique_ptr<AxApplication> application(int pid) override;
 
@@ -129,9 +136,10 @@ private:
     friend class Element;
 
     void apply_due_activation();  // under the lock
-    bool activate(const std::string& by, const std::string& target);
-    // A request to an element: waits out the limit when it hangs. Returns the element, or empty.
-    std::optional<SimElement> element_request(int pid);
+    bool activate(const std::string& by, const std::string& target, WindowId window);
+    // A request to an element: waits out the limit when it hangs. Returns the element, or null.
+    // Shared, not copied, so a document of megabytes costs a test nothing per request.
+    std::shared_ptr<const SimElement> element_request(int pid);
 
     Clock& clock_;
     mutable std::mutex mutex_;
@@ -141,13 +149,15 @@ private:
     std::vector<FrontApp> running_;
     std::chrono::milliseconds activation_delay_{0};
     std::optional<std::pair<FrontApp, std::chrono::steady_clock::time_point>> pending_activation_;
-    std::map<int, SimElement> elements_;
+    std::map<int, std::shared_ptr<const SimElement>> elements_;
     std::chrono::milliseconds messaging_timeout_{0};
     int manual_accessibility_calls_ = 0;
     int value_reads_ = 0;
+    std::size_t value_units_read_ = 0;
     std::string clipboard_;
     std::optional<CopyResult> copy_result_;
     std::vector<SimKeystroke> keystrokes_;
+    std::optional<std::size_t> keys_before_failure_;
     std::vector<SimActivation> activations_;
     SimPermissionState permissions_;
     std::vector<std::string> prompts_;

@@ -15,7 +15,7 @@ std::optional<std::string> opt_string(const json& r, const char* key) {
     return it->get<std::string>();
 }
 
-// {"name", "bundle_id", "pid"}, or nothing when it is not an app.
+// {"name", "bundle_id", "pid", "window"}, or nothing when it is not an app.
 std::optional<FrontApp> app_from(const json& v) {
     if (!v.is_object()) return std::nullopt;
     FrontApp app;
@@ -23,10 +23,14 @@ std::optional<FrontApp> app_from(const json& v) {
     app.bundle_id = v.value("bundle_id", std::string());
     const auto pid = v.find("pid");
     if (pid != v.end() && pid->is_number_integer()) app.pid = pid->get<int>();
+    const auto window = v.find("window");
+    if (window != v.end() && window->is_number_unsigned()) app.window = window->get<WindowId>();
     return app;
 }
 
-json app_json(const FrontApp& a) { return {{"name", a.name}, {"bundle_id", a.bundle_id}, {"pid", a.pid}}; }
+json app_json(const FrontApp& a) {
+    return {{"name", a.name}, {"bundle_id", a.bundle_id}, {"pid", a.pid}, {"window", a.window}};
+}
 
 SimDesktopReply front_app(SimDesktop& d, const json& r) {
     if (auto it = r.find("app"); it != r.end()) {
@@ -64,6 +68,7 @@ SimDesktopReply focused_element(SimDesktop& d, const json& r) {
             return bad("range must be [location, length]");
         e.range = TextRange{(*range)[0].get<long long>(), (*range)[1].get<long long>()};
     }
+    e.counts_characters = r.value("counts_characters", false);
     e.hangs = r.value("hangs", false);
     d.set_element(pid->get<int>(), e);
     return {true, nullptr, {}};
@@ -77,7 +82,7 @@ SimDesktopReply clipboard(SimDesktop& d, const json& r) {
 SimDesktopReply keystrokes(SimDesktop& d) {
     json keys = json::array(), activations = json::array();
     for (const auto& k : d.keystrokes()) keys.push_back({{"down", k.down}, {"front_bundle_id", k.front_bundle_id}});
-    for (const auto& a : d.activations()) activations.push_back({{"by", a.by}, {"target", a.target}});
+    for (const auto& a : d.activations()) activations.push_back({{"by", a.by}, {"target", a.target}, {"window", a.window}});
     return {true, json{{"keys", keys}, {"activations", activations}}, {}};
 }
 

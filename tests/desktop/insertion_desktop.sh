@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs the desktop insertion test binary ($1) on a private X server with a window
-# manager, a session bus, the accessibility bus and a small GTK window with a focused
-# text entry. Exit 77 (skipped) when one of those tools is missing.
-#   bash tests/desktop/insertion_desktop.sh build-desk/kelvo_desktop_tests
+# manager, a session bus, the accessibility bus and two small GTK applications with
+# focused text fields (entry_window.py). Exit 77 (skipped) when one of those tools is missing.
+#   bash tests/desktop/insertion_desktop.sh build-desk/kelvo_desktop_tests [ARGS...]
+# With KELVO_DESKTOP_NO_BUS_TESTS set (a gtest filter), those tests run once more in a
+# process that cannot reach the accessibility bus.
 # Needs: xvfb openbox dbus-x11 at-spi2-core python3-gi gir1.2-gtk-3.0
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -61,8 +63,19 @@ start /usr/libexec/at-spi-bus-launcher --launch-immediately >"$tmp/at-spi.log" 2
 mkdir -p "$tmp/home"
 export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config XDG_DATA_HOME=$tmp/home/.local/share
 
-start "$python" "$here/entry_window.py" "$tmp/entry.txt"
-export KELVO_TEST_WINDOW_PID=$started KELVO_TEST_ENTRY_FILE=$tmp/entry.txt
-wait_for 15 test -s "$tmp/entry.txt" || { echo "FAIL: the test window did not start"; exit 1; }
+mkdir -p "$tmp/fields"
+start "$python" "$here/entry_window.py" "$tmp/fields"
+export KELVO_TEST_WINDOW_PID=$started KELVO_TEST_FIELDS_DIR=$tmp/fields
+wait_for 15 test -s "$tmp/fields/document.txt" || { echo "FAIL: the test windows did not start"; exit 1; }
+start "$python" "$here/entry_window.py" "$tmp/fields" other
+export KELVO_TEST_OTHER_PID=$started
+wait_for 15 test -s "$tmp/fields/other.txt" || { echo "FAIL: the other application did not start"; exit 1; }
 
 "$binary" "${@:2}"
+status=$?
+if [ -n "${KELVO_DESKTOP_NO_BUS_TESTS:-}" ]; then
+    # A bus address nothing listens on: this process has no accessibility bus.
+    AT_SPI_BUS_ADDRESS="unix:path=$tmp/no-accessibility-bus" KELVO_TEST_NO_ACCESSIBILITY_BUS=1 \
+        "$binary" --gtest_filter="$KELVO_DESKTOP_NO_BUS_TESTS" || status=1
+fi
+exit $status

@@ -162,7 +162,7 @@ TEST_F(Account, VerifyCodeSendsTheDigitsAndKeepsTheSessionInTheKeyring) {
     EXPECT_FALSE(keyring.stored(std::string(account::keyring_service), std::string(account::keyring_account)));
     auto [a, log] = logged_call("account_verify_code", args);
     ASSERT_TRUE(a.ok) << a.error;
-    EXPECT_EQ(a.value, json({{"signed_in", true}, {"email", "ada@example.com"}, {"user_id", "u-9"},
+    EXPECT_EQ(a.value, nlohmann::ordered_json({{"signed_in", true}, {"email", "ada@example.com"}, {"user_id", "u-9"},
                              {"first_name", "Ada"}, {"last_name", "Lovelace"}}));
     EXPECT_EQ(log, "[account] signed in\n");
     EXPECT_EQ(service.requests().back().body, R"({"type":"email","email":"ada@example.com","token":"123456"})");
@@ -215,7 +215,7 @@ TEST_F(Account, StatusFallsBackToTheTokensSubject) {
     }
     account::clear_session();
     EXPECT_EQ(test::call("account_status", json::object()).value,
-              json({{"signed_in", false}, {"email", ""}, {"user_id", ""}, {"first_name", ""}, {"last_name", ""}}));
+              nlohmann::ordered_json({{"signed_in", false}, {"email", ""}, {"user_id", ""}, {"first_name", ""}, {"last_name", ""}}));
 }
 
 // Two calls that both find the token expired share one refresh.

@@ -99,7 +99,7 @@ TEST_F(EngineRequests, PolishResultsFallBackToDefaultsAndLogTheirTiming) {
         EXPECT_EQ(log, c.log) << c.reply;
         if (c.error.empty()) {
             ASSERT_TRUE(a.ok) << c.reply << ": " << a.error;
-            EXPECT_EQ(a.value, c.result) << c.reply;
+            EXPECT_EQ(json(a.value), c.result) << c.reply;
         } else {
             EXPECT_EQ(a.error, c.error) << c.reply;
         }
@@ -132,7 +132,7 @@ TEST_F(EngineRequests, OrganiseForwardsTheNotesAndReturnsTheTextUntouched) {
         auto [a, log] = logged_call("kelvo_organise", {{"instruction", "what first?"}, {"today", "2026-01-05"},
                                                        {"scope", "all notes"}, {"notes", notes}});
         EXPECT_EQ(a.ok, c.ok) << c.reply;
-        EXPECT_EQ(c.ok ? a.value : json(a.error), c.value) << c.reply;
+        EXPECT_EQ(c.ok ? json(a.value) : json(a.error), c.value) << c.reply;
         EXPECT_EQ(log, "");
     }
     http::set_request_tap({});
@@ -163,7 +163,7 @@ TEST_F(EngineRequests, FolderTasksSetTheTaskAndLogCountsAndTiming) {
     const json request = {{"task", "old"}, {"question", "who?"}, {"notes", {"a", "b", "c"}}};
     auto [a, log] = logged_call("kelvo_folder_ai", {{"task", "ask"}, {"request", request}});
     ASSERT_TRUE(a.ok) << a.error;
-    EXPECT_EQ(a.value, json::parse(R"({"answer":"Bo","notes":2,"ms":{"organise":40},"engine":"e3"})"));
+    EXPECT_EQ(a.value, nlohmann::ordered_json::parse(R"({"answer":"Bo","notes":2,"ms":{"organise":40},"engine":"e3"})"));
     EXPECT_EQ(log, "[folder ai] ask: 3 notes sent, 2 used, 75 ms round trip, server 40 ms, engine e3\n");
     auto sent = json::parse(service.requests().back().body);
     EXPECT_EQ(sent["task"], "ask");

@@ -157,7 +157,7 @@ TEST_F(GoogleSignIn, StraysDoNotStopItAndTheCodeIsExchangedWithTheVerifier) {
     EXPECT_NE(page.find("You're signed in"), std::string::npos);
     auto a = finish();
     ASSERT_TRUE(a.ok) << a.error;
-    EXPECT_EQ(a.value, json({{"signed_in", true}, {"email", "ada@gmail.com"}, {"user_id", "g-user"},
+    EXPECT_EQ(a.value, nlohmann::ordered_json({{"signed_in", true}, {"email", "ada@gmail.com"}, {"user_id", "g-user"},
                              {"first_name", "Ada"}, {"last_name", "L"}}));
     EXPECT_EQ(log, "[account] Google sign-in opened in the browser\n[account] signed in with Google\n");
     EXPECT_TRUE(shell.window("main")->visible);

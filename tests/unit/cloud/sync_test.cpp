@@ -52,7 +52,7 @@ TEST_F(SyncTest, PushForwardsTheChangesAndLogsTheCounts) {
         EXPECT_EQ(log, c.log);
         EXPECT_EQ(json::parse(service.requests().back().body), json({{"changes", c.changes}}));
         if (a.ok) {
-            EXPECT_EQ(a.value, json::parse(c.reply.body));
+            EXPECT_EQ(a.value, nlohmann::ordered_json::parse(c.reply.body));
         }
     }
     http::set_request_tap({});
@@ -77,7 +77,7 @@ TEST_F(SyncTest, DownloadLogsTheCountAndMoreAsJson) {
         service.on("GET", "/sync/changes", c.reply);
         auto [a, log] = logged_call("kelvo_sync_changes", {{"since", "12.3"}});
         EXPECT_EQ(log, c.log);
-        if (a.ok) EXPECT_EQ(a.value, json::parse(c.reply.body));
+        if (a.ok) EXPECT_EQ(a.value, nlohmann::ordered_json::parse(c.reply.body));
         else EXPECT_EQ(a.error, "sync_reset: cursor expired");
     }
     EXPECT_EQ(service.requests().back().target, "/sync/changes?limit=500&since=12.3");

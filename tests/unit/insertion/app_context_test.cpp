@@ -9,16 +9,33 @@ TEST_F(DesktopApp, ActiveAppContextAnswersTheFrontApplication) {
     desktop.set_front(notes());
     auto a = call("get_active_app_context", nlohmann::json::object());
     ASSERT_TRUE(a.ok) << a.error;
-    EXPECT_EQ(a.value, (nlohmann::json{{"app_name", "Notes"}, {"bundle_id", "com.apple.Notes"}, {"before_text", ""}}));
+    EXPECT_EQ(a.value,
+              (nlohmann::ordered_json{{"app_name", "Notes"}, {"bundle_id", "com.apple.Notes"}, {"before_text", ""}}));
 
     desktop.set_front(platform::FrontApp{"", "", 3});
     a = call("get_active_app_context", nlohmann::json::object());
-    EXPECT_EQ(a.value, (nlohmann::json{{"app_name", "Unknown"}, {"bundle_id", "unknown.bundle"}, {"before_text", ""}}));
+    EXPECT_EQ(a.value,
+              (nlohmann::ordered_json{{"app_name", "Unknown"}, {"bundle_id", "unknown.bundle"}, {"before_text", ""}}));
 
     desktop.set_front(std::nullopt, "No frontmost application");
     a = call("get_active_app_context", nlohmann::json::object());
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.error, "No frontmost application");
+}
+
+// The page gets each record with its members in their documented order, not sorted.
+TEST_F(DesktopApp, ContextRecordsKeepTheirMemberOrderOnTheWire) {
+    desktop.set_front(notes());
+    platform::SimElement field;
+    field.role = "AXTextField";
+    field.value = u"hi";
+    field.range = platform::TextRange{2, 0};
+    desktop.set_element(notes().pid, field);
+    EXPECT_EQ(bridge::answer_json(call("get_active_app_context", {})),
+              R"({"ok":{"app_name":"Notes","bundle_id":"com.apple.Notes","before_text":""}})");
+    EXPECT_EQ(bridge::answer_json(call("focused_text_field", {{"bundleId", "com.apple.Notes"}})),
+              R"({"ok":{"found":true,"before_text":"hi","next_char":"","hint":"","single_line":true,)"
+              R"("secure":false,"search":false,"no_text_box":false,"ax":"AXTextField"}})");
 }
 
 TEST_F(DesktopApp, ActiveAppContextWhileThisApplicationIsInFront) {

@@ -11,6 +11,7 @@
 #include "app/bridge/handlers.h"
 #include "app/shared_state.h"
 #include "insertion/commands.h"
+#include "insertion/target_windows.h"
 #include "platform/sim/sim_desktop.h"
 #include "../test_support.h"
 
@@ -61,6 +62,7 @@ struct DesktopApp : ::testing::Test {
         bridge::clear_handlers_for_tests();
         insertion::install_desktop_commands();
         shared().remembered_app.update([](auto& r) { r.reset(); });
+        insertion::forget_windows();
         app::Handle h{&shell, &processes, &clock};
         h.desktop = desktop.desktop();
         app::set_handle(h);
@@ -69,6 +71,7 @@ struct DesktopApp : ::testing::Test {
         app::set_handle({});
         bridge::clear_handlers_for_tests();
         shared().remembered_app.update([](auto& r) { r.reset(); });
+        insertion::forget_windows();
     }
 
     // A call whose body waits for the main thread: the test thread plays the main loop meanwhile.

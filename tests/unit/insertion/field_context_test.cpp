@@ -92,6 +92,52 @@ TEST_F(DesktopApp, FieldContextKeepsExactlyTheLast200CodeUnitsOfALongText) {
     EXPECT_EQ(f.before_text, "\xEF\xBF\xBD" + std::string(199, 'x'));
 }
 
+// A document of a megabyte costs what a short field costs: only the text around the caret is read.
+TEST_F(DesktopApp, FieldContextReadsOnlyTheTextAroundTheCaretOfAHugeDocument) {
+    desktop.set_front(notes());
+    std::u16string document;
+    for (int i = 0; i < (1 << 20); ++i) document += static_cast<char16_t>(u'a' + i % 26);
+    desktop.set_element(notes().pid, text_element("AXTextArea", document, TextRange{600'000, 5}));
+    const auto f = insertion::read_field_context(desktop, desktop, "com.apple.Notes");
+    EXPECT_TRUE(f.found);
+    EXPECT_EQ(text::utf8_to_utf16(f.before_text), document.substr(600'000 - 200, 200));
+    EXPECT_EQ(text::utf8_to_utf16(f.next_char), document.substr(600'005, 1));
+    EXPECT_LE(desktop.value_units_read(), 201u);
+}
+
+// Elements that count characters (AT-SPI) still give 200 UTF-16 code units and one code unit after.
+TEST_F(DesktopApp, FieldContextOfAnElementCountingCharacters) {
+    desktop.set_front(notes());
+    const std::u16string wave = u"\U0001F44B";
+    const std::u16string text = u"ab" + std::u16string(198, u'x') + wave + u"!" + wave;  // 203 characters
+    const struct {
+        long long caret;  // in characters
+        std::u16string before;
+        std::string next;
+    } cases[] = {
+        {201, std::u16string(198, u'x') + wave, "!"},  // 201 code units in the last 200 characters
+        {202, std::u16string(197, u'x') + wave + u"!", "\xEF\xBF\xBD"},  // the next one is half a pair
+        {2, u"ab", "x"},
+    };
+    for (const auto& c : cases) {
+        SimElement e = text_element("AXTextArea", text, TextRange{c.caret, 0});
+        e.counts_characters = true;
+        desktop.set_element(notes().pid, e);
+        const auto f = insertion::read_field_context(desktop, desktop, "com.apple.Notes");
+        EXPECT_EQ(text::utf8_to_utf16(f.before_text), c.before) << c.caret;
+        EXPECT_EQ(f.next_char, c.next) << c.caret;
+    }
+
+    // A placeholder shown as the value is recognised in characters too.
+    SimElement e = text_element("AXTextField", wave + u"mail", TextRange{0, 0});
+    e.counts_characters = true;
+    e.placeholder = "\xF0\x9F\x91\x8Bmail";
+    desktop.set_element(notes().pid, e);
+    const auto f = insertion::read_field_context(desktop, desktop, "com.apple.Notes");
+    EXPECT_TRUE(f.found);
+    EXPECT_EQ(f.next_char, "");
+}
+
 TEST_F(DesktopApp, FieldContextPlaceholderShownAsTheValueCountsAsEmpty) {
     desktop.set_front(notes());
     SimElement e = text_element("AXTextField", u"Search mail", TextRange{0, 0});
@@ -217,15 +263,15 @@ TEST_F(DesktopApp, FocusedTextFieldCommandAnswersTheRecordAndNeverFails) {
     desktop.set_element(notes().pid, text_element("AXTextField", u"hi", TextRange{2, 0}));
     auto a = call("focused_text_field", {{"bundleId", "com.apple.Notes"}});
     ASSERT_TRUE(a.ok) << a.error;
-    EXPECT_EQ(a.value, (nlohmann::json{{"found", true},
-                                       {"before_text", "hi"},
-                                       {"next_char", ""},
-                                       {"hint", ""},
-                                       {"single_line", true},
-                                       {"secure", false},
-                                       {"search", false},
-                                       {"no_text_box", false},
-                                       {"ax", "AXTextField"}}));
+    EXPECT_EQ(a.value, (nlohmann::ordered_json{{"found", true},
+                                               {"before_text", "hi"},
+                                               {"next_char", ""},
+                                               {"hint", ""},
+                                               {"single_line", true},
+                                               {"secure", false},
+                                               {"search", false},
+                                               {"no_text_box", false},
+                                               {"ax", "AXTextField"}}));
 
     desktop.set_front(std::nullopt);
     a = call("focused_text_field", {{"bundleId", "com.apple.Notes"}});

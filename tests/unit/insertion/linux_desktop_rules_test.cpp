@@ -109,12 +109,6 @@ TEST(AtspiRoles, MappedToTheNamesTheFieldRulesRead) {
     }
 }
 
-TEST(AtspiRoles, CharacterOffsetsBecomeUtf16Offsets) {
-    const std::string text = "a\xC3\xA9\xF0\x9F\x91\x8B" "b";  // a é 👋 b
-    const std::pair<long long, std::size_t> cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 4}, {4, 5}, {99, 5}, {-3, 0}};
-    for (const auto& [chars, units] : cases) EXPECT_EQ(utf16_offset(text, chars), units) << chars;
-}
-
 TEST(Terminals, PasteWithShiftInTerminalsOnly) {
     for (const char* id : {"org.gnome.Terminal", "Gnome-terminal", "xfce4-terminal", "org.kde.konsole", "XTerm",
                            "kitty", "Alacritty", "org.gnome.Console"})

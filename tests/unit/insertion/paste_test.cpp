@@ -1,5 +1,6 @@
 // Paste: clipboard first, the target brought back, the keystroke, the log lines and the answers.
 #include "desktop_fixture.h"
+#include "insertion/app_context.h"
 
 namespace kelvo::test {
 namespace {
@@ -80,6 +81,43 @@ TEST_F(Paste, TargetIsBroughtBackByBundleIdAndPolledUntilInFront) {
     EXPECT_EQ(keys(), (std::vector<std::string>{"down@com.apple.Notes", "up@com.apple.Notes"}));
 }
 
+// An application with two windows: the one the user was in comes back, not the oldest one.
+TEST_F(Paste, TargetComesBackInTheWindowTheUserWasIn) {
+    auto window = [](platform::FrontApp app, platform::WindowId w) {
+        app.window = w;
+        return app;
+    };
+    const auto older = window(notes(), 11), newer = window(notes(), 12);
+    const struct {
+        const char* name;
+        std::function<void()> seen;  // how the core saw the user in a window of Notes
+        nlohmann::json target;
+        platform::WindowId activated;
+    } cases[] = {
+        {"the page took its target there", [&] { call("get_active_app_context", {}); },
+         {{"targetApp", "Notes"}, {"targetBundleId", "com.apple.Notes"}}, 12},
+        {"the Voice Bar loop saw it there", [&] { insertion::remember_front_app(desktop); },
+         {{"targetBundleId", "com.apple.Notes"}}, 12},
+        {"a target given by name only", [&] { insertion::remember_front_app(desktop); }, {{"targetApp", "Notes"}}, 12},
+        {"never seen: the application's topmost window", [] {}, {{"targetBundleId", "com.apple.Notes"}}, 0},
+    };
+    for (const auto& c : cases) {
+        insertion::forget_windows();
+        desktop.set_running({older, newer, mail()});  // stacking order: `newer` above `older`
+        desktop.set_front(newer);
+        c.seen();
+        desktop.set_front(mail());  // another application takes the focus
+        nlohmann::json args = c.target;
+        args["text"] = "x";
+        const auto before = desktop.activations().size();
+        auto r = paste(args);
+        EXPECT_EQ(r.answer.value, true) << c.name;
+        ASSERT_EQ(desktop.activations().size(), before + 1) << c.name;
+        EXPECT_EQ(desktop.activations().back().window, c.activated) << c.name;
+        EXPECT_EQ(desktop.keystrokes().back().front_bundle_id, "com.apple.Notes") << c.name;
+    }
+}
+
 TEST_F(Paste, TargetGivenByNameIsCleanedAndActivatedByName) {
     desktop.set_running({notes()});
     desktop.set_front(mail());
@@ -108,6 +146,24 @@ TEST_F(Paste, NeverPastesIntoThisApplication) {
     EXPECT_TRUE(desktop.keystrokes().empty());
     EXPECT_EQ(desktop.clipboard(), "x");
     EXPECT_NE(r.log.find("[paste] skipped: Kelvo Flow is in front\n"), std::string::npos);
+}
+
+// A keystroke that could not be posted is not a paste: the page then says the text was copied.
+TEST_F(Paste, AKeystrokeThatCannotBePostedIsAnsweredFalseAndLogged) {
+    desktop.set_front(notes());
+    for (std::size_t posted : {0u, 1u}) {  // neither half, or the key-down without its key-up
+        desktop.fail_keys_after(posted);
+        desktop.set_clipboard("");
+        auto r = paste({{"text", "kept"}});
+        ASSERT_TRUE(r.answer.ok) << r.answer.error;
+        EXPECT_EQ(r.answer.value, false) << posted;
+        EXPECT_EQ(desktop.clipboard(), "kept");
+        EXPECT_NE(r.log.find("[paste] couldn't post ⌘V (4 chars): the text stays on the clipboard\n"),
+                  std::string::npos)
+            << r.log;
+        EXPECT_EQ(r.log.find("sent"), std::string::npos) << r.log;
+    }
+    EXPECT_EQ(keys(), (std::vector<std::string>{"down@com.apple.Notes"}));
 }
 
 TEST_F(Paste, WithoutAccessibilityTheTextStaysOnTheClipboard) {

@@ -7,12 +7,33 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/dictation_tones.h"
+#include "platform/linux/linux_permissions.h"
 #include "platform/linux/linux_settings.h"
+#include "platform/sim/sim_audio_input.h"
+#include "system/permission_report.h"
 #include "platform/linux/xdg_autostart.h"
 #include "../test_support.h"
 
 namespace kelvo::platform {
 namespace {
+
+// There is no per-application microphone authorisation here: a capture source is what allows it.
+TEST(LinuxPermissions, MicrophoneIsAllowedOnlyWithACaptureSource) {
+    XTestKeys keys;
+    LinuxPermissions permissions(keys);
+    EXPECT_EQ(system::status_text(permissions.microphone_authorisation()), "not_asked");  // no capture facility
+
+    SimAudioInput microphone;
+    AudioInput* installed = nullptr;
+    permissions.set_microphone_input([&] { return installed; });
+    EXPECT_EQ(system::status_text(permissions.microphone_authorisation()), "not_asked");
+
+    installed = &microphone;
+    microphone.set_device(std::nullopt);
+    EXPECT_EQ(system::status_text(permissions.microphone_authorisation()), "denied");
+    microphone.set_device(AudioFormat{});
+    EXPECT_EQ(system::status_text(permissions.microphone_authorisation()), "allowed");
+}
 
 TEST(Autostart, ExecArgumentIsQuotedAndEscapedForDesktopEntries) {
     const std::pair<const char*, const char*> cases[] = {

@@ -29,12 +29,21 @@ TEST_F(DesktopApp, PermissionStatusWithoutRequestNeverPrompts) {
     desktop.set_permissions(nothing_granted());
     auto a = call("permission_status", {{"request", false}});
     ASSERT_TRUE(a.ok) << a.error;
-    EXPECT_EQ(a.value, (nlohmann::json{{"accessibility", false},
-                                       {"input_monitoring", false},
-                                       {"microphone", "not_asked"},
-                                       {"speech", "not_asked"},
-                                       {"dictation_on_fn", false}}));
+    EXPECT_EQ(a.value, (nlohmann::ordered_json{{"accessibility", false},
+                                               {"input_monitoring", false},
+                                               {"microphone", "not_asked"},
+                                               {"speech", "not_asked"},
+                                               {"dictation_on_fn", false}}));
     EXPECT_TRUE(desktop.prompts().empty());
+}
+
+TEST_F(DesktopApp, PermissionReportKeepsItsMemberOrderOnTheWire) {
+    desktop.set_permissions(nothing_granted());
+    const std::string expected =
+        R"({"ok":{"accessibility":false,"input_monitoring":false,"microphone":"not_asked","speech":"not_asked",)"
+        R"("dictation_on_fn":false}})";
+    EXPECT_EQ(bridge::answer_json(call("permission_status", {{"request", false}})), expected);
+    EXPECT_EQ(bridge::answer_json(call("request_permission", {{"kind", "none"}})), expected);
 }
 
 TEST_F(DesktopApp, PermissionStatusWithRequestAsksForEachMissingPermissionInOrder) {
