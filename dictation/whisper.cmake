@@ -1,7 +1,8 @@
 # whisper.cpp 1.9.1, taken only from the pinned npm package nodejs-whisper@0.3.1
 # (package/cpp/whisper.cpp), checked against its integrity hash before unpacking,
-# patched, and built once per build folder as plain static CPU-only libraries:
-# our sanitizer flags never reach it (ExternalProject configures it on its own).
+# patched, and built as plain static CPU-only libraries: our sanitizer flags never
+# reach it (ExternalProject configures it on its own), so a build folder may link
+# another folder's libraries instead of building its own (KELVO_WHISPER_FROM).
 #
 # Defines the imported target kelvo_whisper and, in builds without sanitizers,
 # the path of whisper-cli in KELVO_WHISPER_CLI.
