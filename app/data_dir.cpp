@@ -26,7 +26,7 @@ std::string home() {
 
 std::string ensure() {
 #ifdef __APPLE__
-    std::string dir = macos::app_data_dir(home());
+    std::string dir = macos::app_data_dir(home(), config::bundle_id);
 #else
     std::string dir = linux_path(std::getenv("XDG_DATA_HOME"), home());
 #endif

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/backend.h"
+
 namespace kelvo::app {
 namespace {
 std::mutex handle_mutex;
@@ -16,6 +18,18 @@ void set_handle(const Handle& handle) {
 Handle handle() {
     std::lock_guard lock(handle_mutex);
     return current;
+}
+
+Handle handle_for(platform::Backend& backend) {
+    Handle h;
+    h.shell = backend.shell.get();
+    h.processes = backend.processes.get();
+    h.clock = backend.clock.get();
+    h.desktop = backend.desktop;
+    h.keyring = backend.keyring.get();
+    h.audio_input = backend.audio_input.get();
+    h.speech = backend.speech.get();
+    return h;
 }
 
 }  // namespace kelvo::app

@@ -1,11 +1,18 @@
 #pragma once
-// The application handle: set once at start-up, it lets any thread reach the
-// platform facilities (windows, events, programs, time, the desktop, the keyring).
+// The application handle: set once at start-up, it lets any thread reach the platform
+// facilities (windows, events, programs, time, the desktop, the keyring, the microphone, the
+// system recogniser). Features reach them only through it, never by naming a backend.
+#include "platform/audio_input.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/keyring.h"
 #include "platform/process_runner.h"
 #include "platform/shell.h"
+#include "platform/speech_facility.h"
+
+namespace kelvo::platform {
+struct Backend;
+}
 
 namespace kelvo::app {
 
@@ -15,11 +22,16 @@ struct Handle {
     platform::Clock* clock = nullptr;
     platform::Desktop desktop{};
     platform::Keyring* keyring = nullptr;
+    platform::AudioInput* audio_input = nullptr;
+    platform::SpeechFacility* speech = nullptr;  // null: no system recogniser ("restricted")
 };
 
 // Installs the handle. The process does this once; tests may install their own.
 void set_handle(const Handle& handle);
 // The installed handle, or one with null members before start-up.
 Handle handle();
+
+// A handle over every facility of `backend`, which must outlive its use.
+Handle handle_for(platform::Backend& backend);
 
 }  // namespace kelvo::app

@@ -17,21 +17,13 @@
 #include "app/page_assets.h"
 #include "app/setup.h"
 #include "app/sim_control.h"
-#include "dictation/audio_setup.h"
 #include "dictation/capture.h"
 #include "dictation/transcribe_file.h"
+#include "platform/backend.h"
 #include "platform/headless_shell.h"
 #ifdef KELVO_WITH_GTK
 #include "platform/linux/gtk_shell.h"
 #endif
-#include "platform/linux/linux_desktop.h"
-#include "platform/linux/posix_process_runner.h"
-#include "platform/linux/secret_keyring.h"
-#include "platform/linux/system_clock.h"
-#include "platform/sim/sim_clock.h"
-#include "platform/sim/sim_desktop.h"
-#include "platform/sim/sim_keyring.h"
-#include "platform/sim/sim_process_runner.h"
 
 namespace {
 
@@ -48,34 +40,27 @@ void write_fd(int fd, const std::string& text) {
     }
 }
 
-// Everything the process runs on; kept alive until the process ends.
-struct Backend {
-    std::unique_ptr<platform::Shell> shell;
-    std::unique_ptr<platform::ProcessRunner> processes;
-    std::unique_ptr<platform::Clock> clock;
+// What the process runs on besides the backend; kept alive until the process ends.
+struct Page {
     std::unique_ptr<bridge::BrowserTransport> browser;
     sim_control::Facilities sim;
-    std::unique_ptr<platform::SimDesktop> sim_desktop;
-    std::unique_ptr<platform::LinuxDesktop> linux_desktop;
-    std::unique_ptr<platform::Keyring> keyring;  // --sim keeps the session in memory
 };
 
 // The page in a browser: windows are records, events stream to the tabs.
-std::string serve_page(Backend& b, const Options& o, int console_fd) {
+std::string serve_page(platform::Backend& b, Page& page, const Options& o, int console_fd) {
     auto shell = std::make_unique<platform::HeadlessShell>(config::window_states());
-    b.browser = std::make_unique<bridge::BrowserTransport>();
-    auto* hub = &b.browser->hub();
+    page.browser = std::make_unique<bridge::BrowserTransport>();
+    auto* hub = &page.browser->hub();
     shell->set_sink([hub](const platform::DeliveredEvent& e) { hub->publish(e.target, e.name, e.payload_json); });
     bridge::BrowserTransport::SimControl control;
     if (o.sim) {
-        b.sim.shell = shell.get();
-        b.sim.hub = hub;
-        control = [sim = &b.sim](const nlohmann::json& request) { return sim_control::handle(*sim, request); };
+        page.sim = {shell.get(), hub, b.sim};
+        control = [sim = &page.sim](const nlohmann::json& request) { return sim_control::handle(*sim, request); };
     }
     b.shell = std::move(shell);
     const int port = o.port >= 0 ? o.port : config::default_serve_port;
-    if (auto error = b.browser->start(port, control)) return *error;
-    write_fd(console_fd, std::string(config::product_name) + " page: " + b.browser->page_address() + "\n");
+    if (auto error = page.browser->start(port, control)) return *error;
+    write_fd(console_fd, std::string(config::product_name) + " page: " + page.browser->page_address() + "\n");
     return {};
 }
 
@@ -124,28 +109,11 @@ int main(int argc, char** argv) {
     log::open_process_log(o.log_path, config::log_size_limit);
     log::line(log::banner(static_cast<long>(::getpid())));
 
-    Backend b;
-    if (o.sim) {
-        auto clock = std::make_unique<platform::SimClock>(/*follow_real_time=*/true);
-        auto processes = std::make_unique<platform::SimProcessRunner>();
-        b.sim.clock = clock.get();
-        b.sim.processes = processes.get();
-        b.sim_desktop = std::make_unique<platform::SimDesktop>(*clock);
-        b.sim.desktop = b.sim_desktop.get();
-        b.keyring = std::make_unique<platform::SimKeyring>();
-        b.clock = std::move(clock);
-        b.processes = std::move(processes);
-    } else {
-        b.clock = std::make_unique<platform::SystemClock>();
-        b.processes = std::make_unique<platform::PosixProcessRunner>();
-        b.keyring = std::make_unique<platform::SecretKeyring>();
-        const std::string home = data_dir::home();
-        b.linux_desktop = std::make_unique<platform::LinuxDesktop>(
-            *b.processes, std::string(config::windows[0].title), platform::own_executable(), home,
-            platform::autostart_path(std::getenv("XDG_CONFIG_HOME"), home));
-        b.linux_desktop->set_microphone_probe(dictation::probe_microphone);
-        b.linux_desktop->set_microphone_input(dictation::audio_input);
-    }
+    // --sim keeps the session in memory and scripts every facility.
+    platform::Backend b = o.sim ? platform::sim_backend(sim_control::backend_params())
+                                : platform::linux_backend({std::string(config::windows[0].title), data_dir::home(),
+                                                           dictation::probe_microphone});
+    Page page;
 
     std::string error;
 #ifdef KELVO_WITH_GTK
@@ -156,7 +124,7 @@ int main(int argc, char** argv) {
         else log::line("[ui] cannot open windows (" + gtk_error + "): showing the page in a browser instead");
     }
 #endif
-    if (!b.shell) error = serve_page(b, o, console_fd);
+    if (!b.shell) error = serve_page(b, page, o, console_fd);
     if (!error.empty()) {
         log::line("[ui] cannot start: " + error);
         write_fd(console_fd, "kelvo-flow: " + error + "\n");
@@ -164,12 +132,8 @@ int main(int argc, char** argv) {
     }
     if (console_fd >= 0) ::close(console_fd);
 
-    app::Handle handle{b.shell.get(), b.processes.get(), b.clock.get()};
-    handle.desktop = b.sim_desktop ? b.sim_desktop->desktop() : b.linux_desktop->desktop();
-    handle.keyring = b.keyring.get();
-    app::set_handle(handle);
+    app::set_handle(app::handle_for(b));
     commands::install();
-    dictation::install_audio_input(o.sim, b.clock.get());
     b.shell->set_theme_handler(setup::on_theme_changed);
     const int code = b.shell->run_event_loop(setup::run);
     // Detached workers may still be running: end without static destruction under their feet.

@@ -1,10 +1,14 @@
 #include "app/sim_control.h"
 
+#include <cstdlib>
+
 #include "app/events.h"
-#include "dictation/audio_setup.h"
-#include "dictation/sim_microphone_control.h"
-#include "speech_bridge/sim_speech_control.h"
+#include "app/log.h"
+#include "dictation/wav_file.h"
+#include "platform/sim/sim_clock.h"
 #include "platform/sim/sim_desktop_control.h"
+#include "platform/sim/sim_process_runner.h"
+#include "platform/sim/sim_speech_control.h"
 #include "platform/text/log_text.h"
 
 namespace kelvo::sim_control {
@@ -38,30 +42,34 @@ bridge::Answer emit(const json& request) {
     return sent ? ok() : fail("bad_request: the event was not sent (check its name and target)");
 }
 
+bridge::Answer answer(const platform::SimReply& reply) { return reply.ok ? ok(reply.value) : fail(reply.error); }
+
 bridge::Answer clock(const Facilities& sim, const json& request) {
-    if (!sim.clock) return fail("not_available: no sim clock");
+    platform::SimClock* clock = sim.parts.clock;
+    if (!clock) return fail("not_available: no sim clock");
     if (auto it = request.find("real_time"); it != request.end() && it->is_boolean())
-        sim.clock->follow_real_time(it->get<bool>());
+        clock->follow_real_time(it->get<bool>());
     if (auto it = request.find("advance_ms"); it != request.end()) {
         if (!it->is_number() || it->get<double>() < 0) return fail("bad_request: advance_ms must be a number >= 0");
-        sim.clock->advance(std::chrono::microseconds(static_cast<long long>(it->get<double>() * 1000)));
+        clock->advance(std::chrono::microseconds(static_cast<long long>(it->get<double>() * 1000)));
     }
-    return ok(json{{"sleepers", sim.clock->sleepers()}});
+    return ok(json{{"sleepers", clock->sleepers()}});
 }
 
 bridge::Answer processes(const Facilities& sim, const json& request) {
-    if (!sim.processes) return fail("not_available: no sim process runner");
+    platform::SimProcessRunner* runner = sim.parts.processes;
+    if (!runner) return fail("not_available: no sim process runner");
     if (const auto* program = string_member(request, "script")) {
         platform::ProcessResult result;
         result.started = request.value("started", true);
         result.exit_code = request.value("exit_code", 0);
         result.out = request.value("out", std::string());
         result.err = request.value("err", std::string());
-        sim.processes->script(*program, result);
+        runner->script(*program, result);
         return ok();
     }
     json runs = json::array();
-    for (const auto& r : sim.processes->runs())
+    for (const auto& r : runner->runs())
         runs.push_back({{"program", r.program}, {"args", r.args}, {"input", r.input ? json(*r.input) : json(nullptr)}});
     return ok(runs);
 }
@@ -92,12 +100,32 @@ bridge::Answer handle(const Facilities& sim, const json& request) {
     }
     if (*op == "clock") return clock(sim, request);
     if (*op == "processes") return processes(sim, request);
-    if (*op == "microphone") return dictation::script_sim_microphone(dictation::sim_microphone(), request);
-    if (*op == "speech") return dictation::script_sim_speech(dictation::sim_speech(), request);
-    if (sim.desktop)
-        if (auto reply = platform::sim_desktop_op(*sim.desktop, *op, request))
-            return reply->ok ? ok(reply->value) : fail(reply->error);
+    if (*op == "microphone") return answer(platform::script_sim_microphone(sim.parts.microphone, request, wav_reader()));
+    if (*op == "speech") return answer(platform::script_sim_speech(sim.parts.speech, request));
+    if (sim.parts.desktop)
+        if (auto reply = platform::sim_desktop_op(*sim.parts.desktop, *op, request)) return answer(*reply);
     return fail("bad_request: unknown op " + text::for_log(*op, quoted_op_bytes));
+}
+
+platform::SimSoundReader wav_reader() {
+    return [](const std::string& path, std::string& error) -> std::optional<platform::SimSound> {
+        auto wav = dictation::read_wav_file(path);
+        if (!wav.ok()) {
+            error = wav.error;
+            return std::nullopt;
+        }
+        return platform::SimSound{std::move(wav.value->interleaved), wav.value->channels, wav.value->sample_rate};
+    };
+}
+
+platform::SimBackendParams backend_params() {
+    platform::SimBackendParams params;
+    const char* path = std::getenv("KELVO_SIM_MICROPHONE");
+    if (!path || !*path) return params;
+    std::string error;
+    params.microphone_sound = wav_reader()(path, error);
+    if (!params.microphone_sound) log::line("[rec] the sim microphone cannot play " + std::string(path) + ": " + error);
+    return params;
 }
 
 }  // namespace kelvo::sim_control

@@ -21,8 +21,6 @@ namespace {
 
 using Stream = std::unique_ptr<platform::AudioInputStream>;
 
-std::atomic<platform::AudioInput*> input{nullptr};
-
 const CaptureParameters& parameters() {
     static const CaptureParameters p = default_capture_parameters();
     return p;
@@ -75,7 +73,7 @@ Guarded<std::shared_ptr<CaptureChannel>>& stop_slot() {
 // stream's audio is dropped (the permission probe).
 Outcome<Stream> open_microphone(std::optional<std::uint64_t> generation) {
     using R = Outcome<Stream>;
-    auto* in = input.load();
+    auto* in = app::handle().audio_input;
     std::string why;
     auto format = in ? in->default_input_format(why) : std::nullopt;
     if (!format) return R::failure(why.empty() ? "no microphone" : why);
@@ -143,9 +141,6 @@ std::shared_ptr<CaptureChannel> end_session(End end) {
 }
 
 }  // namespace
-
-void set_audio_input(platform::AudioInput* i) { input.store(i); }
-platform::AudioInput* audio_input() { return input.load(); }
 
 std::uint64_t begin_capture(std::optional<std::string>& error) {
     auto channel = std::make_shared<CaptureChannel>();

@@ -2,18 +2,12 @@
 // The microphone for a session: a microphone thread holding the stream until told to stop, and a
 // level thread sending "audio-level" every 45 ms; both end when the session generation moves on.
 // Beginning and ending a session happen here, so that the generation, the buffer's tag and the
-// stop slot always change together.
+// stop slot always change together. The microphone is the application handle's `audio_input`.
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "platform/audio_input.h"
-
 namespace kelvo::dictation {
-
-// The audio input of the process; installed once at start (tests install a sim one).
-void set_audio_input(platform::AudioInput* input);
-platform::AudioInput* audio_input();
 
 // Begins a new session (the next generation, an empty buffer for it, recording-active set),
 // asks the previous session's microphone thread to release its stream without waiting for it,

@@ -7,22 +7,10 @@
 #include <vector>
 
 #include "speech_bridge/speech_bridge.h"
-#include "speech_bridge/speech_facility.h"
 #include "dictation/utf8_text.h"
 
 namespace kelvo::dictation {
 namespace {
-
-struct NoRecogniser final : Recogniser {
-    int auth_status() override { return speech_status::restricted; }
-    std::optional<std::string> english_locale() override { return std::nullopt; }
-    bool start(const std::string&, const std::string&) override { return false; }
-    void append(std::span<const float>, double) override {}
-    std::string partial() override { return {}; }
-    void end_audio() override {}
-    std::optional<std::string> finish(int) override { return std::nullopt; }
-    void cancel() override {}
-};
 
 // The session's side of the C bridge: 16384-byte buffers, invalid UTF-8 replaced.
 struct BridgeRecogniser final : Recogniser {
@@ -71,12 +59,11 @@ std::atomic<Recogniser*> installed{nullptr};
 
 }  // namespace
 
-// Both live for the whole process: detached session threads may still use them while static
-// objects are being destroyed at exit.
+// Lives for the whole process: detached session threads may still use it while static objects
+// are being destroyed at exit.
 Recogniser& recogniser() {
-    static auto* none = new NoRecogniser();
     Recogniser* r = installed.load();
-    return r ? *r : *none;
+    return r ? *r : bridge_recogniser();
 }
 
 void set_recogniser(Recogniser* r) { installed.store(r); }

@@ -1,6 +1,7 @@
 #pragma once
-// The system's on-device English recogniser, as the session uses it. Linux has none: its status
-// is "restricted", so a session never starts one and the local engine always decodes.
+// The system's on-device English recogniser, as the session uses it: over the bridge, and so over
+// the application handle's speech facility. Linux has none: its status is "restricted", so a
+// session never starts one and the local engine always decodes.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,7 +11,7 @@ namespace kelvo::dictation {
 
 struct Recogniser {
     virtual ~Recogniser() = default;
-    // One of speech_status (speech_bridge/speech_facility.h).
+    // One of platform::speech_status (platform/speech_facility.h).
     virtual int auth_status() = 0;
     // The first English locale with on-device recognition, or nothing.
     virtual std::optional<std::string> english_locale() = 0;
@@ -24,9 +25,9 @@ struct Recogniser {
     virtual void cancel() = 0;
 };
 
-// The one the session uses; "none" (restricted) unless another was installed.
+// The one the session uses: the bridge's unless another was installed.
 Recogniser& recogniser();
-// Installs a recogniser for the process (null: back to none). Tests install scripted ones.
+// Installs a recogniser for the process (null: back to the bridge's). Tests install scripted ones.
 void set_recogniser(Recogniser* r);
 // The one over the kelvo_speech_* C interface (and so over the installed speech facility).
 Recogniser& bridge_recogniser();

@@ -20,7 +20,7 @@
 #include "dictation/resampler.h"
 #include "dictation/utf8_text.h"
 #include "dictation/workers.h"
-#include "speech_bridge/speech_facility.h"
+#include "platform/speech_facility.h"
 
 namespace kelvo::dictation {
 namespace {
@@ -154,7 +154,7 @@ void recogniser_feeder(std::uint64_t g) {
     auto& s = state();
     const auto period = milliseconds(parameters().feeder_period_ms);
     const auto locale = read_english_locale();  // waits for the launch-time look-up when it runs
-    if (!locale || recogniser().auth_status() != speech_status::authorised) return;
+    if (!locale || recogniser().auth_status() != platform::speech_status::authorised) return;
     const std::string hints = s.hints.read();
     // The recognition starts under the recogniser lock, with the session checked before and
     // after: a feeder that comes late never replaces a newer session's recognition, and one
@@ -238,7 +238,7 @@ std::optional<std::string> start_recording() {
     if (!error) error = spawn_session_worker("language probe", [g] { language_probe(g); });
     // The feeder itself waits for the English locale when the launch-time look-up still runs,
     // so that nothing here waits.
-    if (!error && recogniser().auth_status() == speech_status::authorised)
+    if (!error && recogniser().auth_status() == platform::speech_status::authorised)
         error = spawn_session_worker("recogniser feeder", [g] { recogniser_feeder(g); });
     if (error) {
         s.abort.store(true);

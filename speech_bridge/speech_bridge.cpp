@@ -11,8 +11,14 @@
 #include <semaphore>
 #include <utility>
 
+#include "app/handle.h"
+
 namespace kelvo::dictation {
 namespace {
+
+using platform::SpeechResult;
+using platform::SpeechTask;
+namespace speech_status = platform::speech_status;
 
 constexpr std::size_t max_contextual_strings = 100;
 
@@ -29,7 +35,7 @@ struct Session {
     std::optional<double> format_rate;
 };
 
-std::atomic<SpeechFacility*> facility{nullptr};
+platform::SpeechFacility* facility() { return app::handle().speech; }
 
 std::mutex& slot_mutex() {
     static auto* m = new std::mutex();
@@ -82,11 +88,6 @@ void on_result(const std::weak_ptr<Session>& weak, const SpeechResult& result) {
 
 }  // namespace
 
-void set_speech_facility(SpeechFacility* f) {
-    close_session(nullptr);
-    facility.store(f);
-}
-
 std::vector<std::string> english_locale_candidates(const std::string& user_locale) {
     std::vector<std::string> out;
     std::string dashed = user_locale;
@@ -116,7 +117,7 @@ using namespace kelvo::dictation;
 
 int32_t kelvo_speech_auth_status(void) {
     try {
-        auto* f = facility.load();
+        auto* f = facility();
         if (!f) return speech_status::restricted;
         const int status = f->auth_status();
         return status >= speech_status::not_determined && status <= speech_status::authorised ? status
@@ -128,14 +129,14 @@ int32_t kelvo_speech_auth_status(void) {
 
 void kelvo_speech_request_auth(void) {
     try {
-        if (auto* f = facility.load()) f->request_auth();
+        if (auto* f = facility()) f->request_auth();
     } catch (...) {
     }
 }
 
 int32_t kelvo_speech_english_locale(char* buffer, int32_t capacity) {
     try {
-        if (auto* f = facility.load()) {
+        if (auto* f = facility()) {
             for (const auto& candidate : english_locale_candidates(f->user_locale()))
                 if (f->recognises_on_device(candidate)) return copy_out(candidate, buffer, capacity);
         }
@@ -147,7 +148,7 @@ int32_t kelvo_speech_english_locale(char* buffer, int32_t capacity) {
 bool kelvo_speech_start(const char* locale, const char* hints) {
     try {
         close_session(nullptr);
-        auto* f = facility.load();
+        auto* f = facility();
         if (!f || !locale || kelvo_speech_auth_status() != speech_status::authorised) return false;
         if (!f->recognises_on_device(locale)) return false;
         auto session = std::make_shared<Session>();

@@ -2,11 +2,12 @@
 // The recogniser bridge's C interface: one streaming English recognition at a time in a
 // process-wide slot. Strings are zero-terminated UTF-8; output buffers receive at most
 // capacity - 1 text bytes and a zero byte, and the functions return the text bytes written.
+// The recogniser is the application handle's `speech` facility; without one the status is
+// "restricted" and nothing starts.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "speech_bridge/speech_facility.h"
 
 extern "C" {
 int32_t kelvo_speech_auth_status(void);
@@ -25,9 +26,6 @@ namespace kelvo::dictation {
 
 // What kelvo_speech_finish answers without a final text (no session, a time-out, an error).
 inline constexpr int32_t speech_no_final_text = -1;
-
-// The facility under the bridge (null: none, status "restricted"). Cancels any open session.
-void set_speech_facility(SpeechFacility* facility);
 
 // The user's locale (with "_" as "-") when its language is English, then the fixed English list.
 std::vector<std::string> english_locale_candidates(const std::string& user_locale);

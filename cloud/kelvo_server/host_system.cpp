@@ -84,7 +84,7 @@ std::string linux_system_name(std::string_view os_release) {
 
 std::string host_user_agent() {
 #ifdef __APPLE__
-    return macos::user_agent(system_version());
+    return macos::user_agent(config::version, system_version());
 #else
     return "KelvoFlow-Linux/" + std::string(config::version) + " (" + linux_system() + ")";
 #endif

@@ -1,12 +1,10 @@
 #include "platform/macos/paths.h"
 
-#include "app/config.h"
-
 namespace kelvo::macos {
 
-std::string app_data_dir(const std::string& home) {
+std::string app_data_dir(const std::string& home, std::string_view bundle_id) {
     if (home.empty()) return {};
-    return home + "/Library/Application Support/" + std::string(config::bundle_id);
+    return home + "/Library/Application Support/" + std::string(bundle_id);
 }
 
 }  // namespace kelvo::macos

@@ -1,7 +1,5 @@
 #include "platform/macos/system_info.h"
 
-#include "app/config.h"
-
 namespace kelvo::macos {
 namespace {
 
@@ -44,8 +42,8 @@ std::string platform_uuid_from_ioreg(std::string_view output) {
     return {};
 }
 
-std::string user_agent(std::string_view system_version) {
-    return "KelvoFlow-Mac/" + std::string(config::version) + " (macOS " + std::string(system_version) + ")";
+std::string user_agent(std::string_view app_version, std::string_view system_version) {
+    return "KelvoFlow-Mac/" + std::string(app_version) + " (macOS " + std::string(system_version) + ")";
 }
 
 std::string details_line(std::string_view system_version, std::string_view model) {

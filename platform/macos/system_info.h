@@ -18,8 +18,8 @@ std::string trimmed_output(const platform::ProcessResult& result);
 // The IOPlatformUUID value of ioreg's output, or "" when there is none.
 std::string platform_uuid_from_ioreg(std::string_view output);
 
-// "KelvoFlow-Mac/1.3.7 (macOS {version})"
-std::string user_agent(std::string_view system_version);
+// "KelvoFlow-Mac/{app_version} (macOS {system_version})"
+std::string user_agent(std::string_view app_version, std::string_view system_version);
 // "macOS {version} · {model}"
 std::string details_line(std::string_view system_version, std::string_view model);
 

@@ -7,7 +7,7 @@ namespace {
 
 using nlohmann::json;
 
-SimDesktopReply bad(std::string error) { return {false, nullptr, "bad_request: " + std::move(error)}; }
+SimReply bad(std::string error) { return {false, nullptr, "bad_request: " + std::move(error)}; }
 
 std::optional<std::string> opt_string(const json& r, const char* key) {
     auto it = r.find(key);
@@ -32,7 +32,7 @@ json app_json(const FrontApp& a) {
     return {{"name", a.name}, {"bundle_id", a.bundle_id}, {"pid", a.pid}, {"window", a.window}};
 }
 
-SimDesktopReply front_app(SimDesktop& d, const json& r) {
+SimReply front_app(SimDesktop& d, const json& r) {
     if (auto it = r.find("app"); it != r.end()) {
         if (!it->is_null() && !it->is_object()) return bad("app must be an object or null");
         d.set_front(app_from(*it), r.value("error", std::string("No frontmost application")));
@@ -51,7 +51,7 @@ SimDesktopReply front_app(SimDesktop& d, const json& r) {
     return {true, q.app ? app_json(*q.app) : json(nullptr), {}};
 }
 
-SimDesktopReply focused_element(SimDesktop& d, const json& r) {
+SimReply focused_element(SimDesktop& d, const json& r) {
     const auto pid = r.find("pid");
     if (pid == r.end() || !pid->is_number_integer()) return bad("focused_element needs a pid");
     SimElement e;
@@ -74,19 +74,19 @@ SimDesktopReply focused_element(SimDesktop& d, const json& r) {
     return {true, nullptr, {}};
 }
 
-SimDesktopReply clipboard(SimDesktop& d, const json& r) {
+SimReply clipboard(SimDesktop& d, const json& r) {
     if (auto text = opt_string(r, "set")) d.set_clipboard(*text);
     return {true, json{{"text", d.clipboard()}}, {}};
 }
 
-SimDesktopReply keystrokes(SimDesktop& d) {
+SimReply keystrokes(SimDesktop& d) {
     json keys = json::array(), activations = json::array();
     for (const auto& k : d.keystrokes()) keys.push_back({{"down", k.down}, {"front_bundle_id", k.front_bundle_id}});
     for (const auto& a : d.activations()) activations.push_back({{"by", a.by}, {"target", a.target}, {"window", a.window}});
     return {true, json{{"keys", keys}, {"activations", activations}}, {}};
 }
 
-SimDesktopReply permissions(SimDesktop& d, const json& r) {
+SimReply permissions(SimDesktop& d, const json& r) {
     auto p = d.permission_state();
     for (auto [key, slot] : {std::pair{"accessibility", &p.accessibility}, std::pair{"post_event", &p.post_event},
                              std::pair{"listen_event", &p.listen_event}, std::pair{"requests_grant", &p.requests_grant}})
@@ -106,7 +106,7 @@ SimDesktopReply permissions(SimDesktop& d, const json& r) {
 
 }  // namespace
 
-std::optional<SimDesktopReply> sim_desktop_op(SimDesktop& desktop, const std::string& op, const json& request) {
+std::optional<SimReply> sim_desktop_op(SimDesktop& desktop, const std::string& op, const json& request) {
     if (op == "front_app") return front_app(desktop, request);
     if (op == "focused_element") return focused_element(desktop, request);
     if (op == "clipboard") return clipboard(desktop, request);

@@ -7,18 +7,13 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_reply.h"
 
 namespace kelvo::platform {
 
-struct SimDesktopReply {
-    bool ok = true;
-    nlohmann::json value;
-    std::string error;
-};
-
 // Ops "front_app", "focused_element", "clipboard", "keystrokes", "permissions";
 // empty for any other op.
-std::optional<SimDesktopReply> sim_desktop_op(SimDesktop& desktop, const std::string& op,
+std::optional<SimReply> sim_desktop_op(SimDesktop& desktop, const std::string& op,
                                               const nlohmann::json& request);
 
 }  // namespace kelvo::platform

@@ -155,7 +155,7 @@ TEST(DataDir, Paths) {
     EXPECT_EQ(data_dir::linux_path("", "/home/u"), "/home/u/.local/share/com.tessaro.kelvoflow");
     EXPECT_EQ(data_dir::linux_path("relative", "/home/u"), "/home/u/.local/share/com.tessaro.kelvoflow");
     EXPECT_EQ(data_dir::linux_path(nullptr, ""), "");
-    EXPECT_EQ(macos::app_data_dir("/Users/u"), "/Users/u/Library/Application Support/com.tessaro.kelvoflow");
+    EXPECT_EQ(macos::app_data_dir("/Users/u", config::bundle_id), "/Users/u/Library/Application Support/com.tessaro.kelvoflow");
 }
 
 }  // namespace

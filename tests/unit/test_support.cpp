@@ -5,6 +5,18 @@
 
 namespace kelvo::test {
 
+void use_audio_input(platform::AudioInput* input) {
+    auto h = app::handle();
+    h.audio_input = input;
+    app::set_handle(h);
+}
+
+void use_speech(platform::SpeechFacility* speech) {
+    auto h = app::handle();
+    h.speech = speech;
+    app::set_handle(h);
+}
+
 bridge::Answer call(const std::string& name, const nlohmann::json& args, const std::string& window) {
     auto promise = std::make_shared<std::promise<bridge::Answer>>();
     auto future = promise->get_future();

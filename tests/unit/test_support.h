@@ -27,6 +27,10 @@ struct SimApp : ::testing::Test {
     }
 };
 
+// Put one facility into the installed handle, keeping the others (null takes it out).
+void use_audio_input(platform::AudioInput* input);
+void use_speech(platform::SpeechFacility* speech);
+
 // Calls a command and waits for its answer, wherever it runs.
 bridge::Answer call(const std::string& name, const nlohmann::json& args, const std::string& window = "main");
 

@@ -58,8 +58,8 @@ TEST(HostSystem, MacProgramsAndTheirLines) {
     EXPECT_EQ(macos::platform_uuid_request().args, (std::vector<std::string>{"-rd1", "-c", "IOPlatformExpertDevice"}));
     EXPECT_EQ(macos::trimmed_output({true, 0, " 14.5\n", "", ""}), "14.5");
     EXPECT_EQ(macos::trimmed_output({false, -1, "", "", "not found"}), "");
-    EXPECT_EQ(macos::user_agent("14.5"), "KelvoFlow-Mac/1.3.7 (macOS 14.5)");
-    EXPECT_EQ(macos::user_agent(""), "KelvoFlow-Mac/1.3.7 (macOS )");
+    EXPECT_EQ(macos::user_agent(config::version, "14.5"), "KelvoFlow-Mac/1.3.7 (macOS 14.5)");
+    EXPECT_EQ(macos::user_agent(config::version, ""), "KelvoFlow-Mac/1.3.7 (macOS )");
     EXPECT_EQ(macos::details_line("14.5", "Mac14,2"), "macOS 14.5 \u00B7 Mac14,2");
 }
 

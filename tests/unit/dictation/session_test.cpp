@@ -17,7 +17,7 @@
 #include "dictation/recogniser.h"
 #include "dictation/recording_buffer.h"
 #include "dictation/session.h"
-#include "speech_bridge/sim_speech.h"
+#include "platform/sim/sim_speech.h"
 #include "speech_bridge/speech_bridge.h"
 #include "dictation/decode_parameters.h"
 #include "dictation/whisper_engine.h"
@@ -139,7 +139,7 @@ struct SessionTest : test::SimApp {
         SimApp::SetUp();
         bridge::clear_handlers_for_tests();
         install_dictation_commands();
-        set_audio_input(&mic);
+        test::use_audio_input(&mic);
         use_models("en");
         reset_session_for_tests();
         set_recogniser(nullptr);
@@ -154,7 +154,7 @@ struct SessionTest : test::SimApp {
         clock.release_all();
         EXPECT_TRUE(eventually([] { return session_workers() == 0; })) << "a session worker did not end";
         set_recogniser(nullptr);
-        set_audio_input(nullptr);
+        test::use_audio_input(nullptr);
         set_model_places_for_tests(std::nullopt);
         unload_engine_for_tests();
         models_in_use().clear();
@@ -418,11 +418,11 @@ TEST_F(SessionTest, AConfidentEarlyGuessOfTheLanguageIsKeptForTheSession) {
 }
 
 TEST_F(SessionTest, ThroughTheBridgeTheLocaleIsLookedUpOnceAndTheOnDeviceTextAnswers) {
-    SimSpeech speech;
-    SimSpeech::Script script;
+    platform::SimSpeech speech;
+    platform::SimSpeech::Script script;
     script.final_text = "Typed on the device.";
     speech.script(script);
-    set_speech_facility(&speech);
+    test::use_speech(&speech);
     set_recogniser(&bridge_recogniser());
     ::testing::internal::CaptureStdout();
     start_english_locale_lookup();
@@ -438,7 +438,8 @@ TEST_F(SessionTest, ThroughTheBridgeTheLocaleIsLookedUpOnceAndTheOnDeviceTextAns
     EXPECT_EQ(speech.seen().samples, 48000u);
     settle();
     set_recogniser(nullptr);
-    set_speech_facility(nullptr);
+    kelvo_speech_cancel();
+    test::use_speech(nullptr);
 }
 
 TEST_F(SessionTest, TheMicrophoneProbeOpensOnlyWhenIdleAndKeepsNothing) {
@@ -641,9 +642,9 @@ TEST_F(SessionTest, ANewRecognitionWaitsUntilTheStopHasItsFinalText) {
 }
 
 TEST_F(SessionTest, HintsReachTheRecogniser) {
-    SimSpeech speech;
-    speech.script(SimSpeech::Script{});
-    set_speech_facility(&speech);
+    platform::SimSpeech speech;
+    speech.script(platform::SimSpeech::Script{});
+    test::use_speech(&speech);
     set_recogniser(&bridge_recogniser());
     ASSERT_TRUE(test::call("set_speech_hints", {{"words", {"Kelvo", " New\nYork ", "  "}}}).ok);
     ::testing::internal::CaptureStdout();
@@ -654,7 +655,8 @@ TEST_F(SessionTest, HintsReachTheRecogniser) {
     abort_recording();
     settle();
     set_recogniser(nullptr);
-    set_speech_facility(nullptr);
+    kelvo_speech_cancel();
+    test::use_speech(nullptr);
 }
 
 // A session whose threads cannot start says so, answers the error and leaves everything idle:

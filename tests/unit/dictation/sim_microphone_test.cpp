@@ -8,13 +8,15 @@
 
 #include <gtest/gtest.h>
 
-#include "dictation/sim_microphone_control.h"
+#include "app/sim_control.h"
 #include "platform/sim/sim_clock.h"
+#include "platform/sim/sim_microphone_control.h"
 
 namespace kelvo::dictation {
 namespace {
 
 using nlohmann::json;
+using platform::script_sim_microphone;
 
 std::optional<platform::AudioFormat> format_of(platform::SimAudioInput& mic) {
     std::string error;
@@ -61,7 +63,7 @@ TEST(SimMicrophoneOp, BadRequestsAreRefusedAndChangeNothing) {
         R"({"fail_start": false, "rate": 16000})",
     };
     for (const char* text : bad) {
-        auto a = script_sim_microphone(&mic, json::parse(text));
+        auto a = script_sim_microphone(&mic, json::parse(text), sim_control::wav_reader());
         EXPECT_FALSE(a.ok) << text;
         EXPECT_EQ(a.error.rfind("bad_request: ", 0), 0u) << a.error;
     }
@@ -81,7 +83,7 @@ TEST(SimMicrophoneOp, PlaysAFileInItsOwnFormatOrSamplesInTheOneAskedFor) {
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
     }
     platform::SimAudioInput mic;
-    auto a = script_sim_microphone(&mic, {{"file", path.string()}});
+    auto a = script_sim_microphone(&mic, {{"file", path.string()}}, sim_control::wav_reader());
     ASSERT_TRUE(a.ok) << a.error;
     EXPECT_EQ(a.value["device"]["channels"], 2);
     EXPECT_EQ(a.value["device"]["rate"], 22050.0);

@@ -6,19 +6,25 @@
 #include <gtest/gtest.h>
 
 #include "dictation/recogniser.h"
-#include "speech_bridge/sim_speech.h"
-#include "speech_bridge/sim_speech_control.h"
+#include "platform/sim/sim_speech.h"
+#include "platform/sim/sim_speech_control.h"
 #include "speech_bridge/speech_bridge.h"
+#include "tests/unit/test_support.h"
 
 namespace kelvo::dictation {
 namespace {
 
 using nlohmann::json;
+using platform::SimSpeech;
+using platform::script_sim_speech;
 
 class SpeechBridge : public ::testing::Test {
 protected:
-    void SetUp() override { set_speech_facility(&sim); }
-    void TearDown() override { set_speech_facility(nullptr); }
+    void SetUp() override { test::use_speech(&sim); }
+    void TearDown() override {
+        kelvo_speech_cancel();
+        test::use_speech(nullptr);
+    }
 
     std::string partial(int32_t capacity = 64) {
         std::string buffer(static_cast<std::size_t>(capacity) + 1, '#');
@@ -62,7 +68,7 @@ TEST_F(SpeechBridge, StatusIsRestrictedWithoutARecogniserAndUnknownCodesReadAsDe
     s.auth_status = 7;
     sim.script(s);
     EXPECT_EQ(kelvo_speech_auth_status(), 1);
-    set_speech_facility(nullptr);
+    test::use_speech(nullptr);
     EXPECT_EQ(kelvo_speech_auth_status(), 2);
     EXPECT_FALSE(kelvo_speech_start("en-GB", ""));
     char buffer[8] = "xxxxxxx";
@@ -254,7 +260,7 @@ TEST(SimSpeechOp, BadRequestsChangeNothing) {
 
 TEST(SimSpeechOp, AScriptIsWhatTheBridgeAnswers) {
     SimSpeech speech;
-    set_speech_facility(&speech);
+    test::use_speech(&speech);
     auto a = script_sim_speech(&speech, {{"status", 3},
                                          {"user_locale", "en_US"},
                                          {"on_device", {"en-US"}},
@@ -289,7 +295,7 @@ TEST(SimSpeechOp, AScriptIsWhatTheBridgeAnswers) {
     ASSERT_TRUE(script_sim_speech(&speech, {{"status", 0}}).ok);
     EXPECT_EQ(kelvo_speech_auth_status(), 0);
     EXPECT_FALSE(kelvo_speech_start("en-US", ""));
-    set_speech_facility(nullptr);
+    test::use_speech(nullptr);
 }
 
 }  // namespace

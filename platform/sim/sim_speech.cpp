@@ -1,6 +1,6 @@
-#include "speech_bridge/sim_speech.h"
+#include "platform/sim/sim_speech.h"
 
-namespace kelvo::dictation {
+namespace kelvo::platform {
 
 struct SimSpeech::Task final : SpeechTask {
     SimSpeech* owner = nullptr;
@@ -150,4 +150,4 @@ std::unique_ptr<SpeechTask> SimSpeech::start_task(const std::string&, const std:
     return task;
 }
 
-}  // namespace kelvo::dictation
+}  // namespace kelvo::platform

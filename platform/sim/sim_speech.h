@@ -9,9 +9,9 @@
 #include <set>
 #include <thread>
 
-#include "speech_bridge/speech_facility.h"
+#include "platform/speech_facility.h"
 
-namespace kelvo::dictation {
+namespace kelvo::platform {
 
 class SimSpeech final : public SpeechFacility {
 public:
@@ -62,4 +62,4 @@ private:
     std::function<void()> on_task_start_;
 };
 
-}  // namespace kelvo::dictation
+}  // namespace kelvo::platform

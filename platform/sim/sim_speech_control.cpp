@@ -1,8 +1,8 @@
-#include "speech_bridge/sim_speech_control.h"
+#include "platform/sim/sim_speech_control.h"
 
 #include <cmath>
 
-namespace kelvo::dictation {
+namespace kelvo::platform {
 namespace {
 
 using nlohmann::json;
@@ -42,8 +42,8 @@ json describe(const SimSpeech& speech) {
 
 }  // namespace
 
-bridge::Answer script_sim_speech(SimSpeech* speech, const json& request) {
-    using bridge::fail;
+SimReply script_sim_speech(SimSpeech* speech, const json& request) {
+    const auto fail = sim_fail;
     if (!speech) return fail("bad_request: there is no sim recogniser in this run");
     // Check everything before changing anything.
     // A null member is an absent one, except "final", where null means that none ever comes.
@@ -81,7 +81,7 @@ bridge::Answer script_sim_speech(SimSpeech* speech, const json& request) {
     if (delay) script.final_delay = std::chrono::milliseconds(delay->get<long long>());
     if (failure) script.error_at_end = failure->get<bool>();
     speech->script(std::move(script));
-    return bridge::ok(describe(*speech));
+    return sim_ok(describe(*speech));
 }
 
-}  // namespace kelvo::dictation
+}  // namespace kelvo::platform

@@ -9,11 +9,11 @@
 // afterwards and what the recogniser has seen so far.
 #include <nlohmann/json.hpp>
 
-#include "app/bridge/dispatcher.h"
-#include "speech_bridge/sim_speech.h"
+#include "platform/sim/sim_reply.h"
+#include "platform/sim/sim_speech.h"
 
-namespace kelvo::dictation {
+namespace kelvo::platform {
 
-bridge::Answer script_sim_speech(SimSpeech* speech, const nlohmann::json& request);
+SimReply script_sim_speech(SimSpeech* speech, const nlohmann::json& request);
 
-}  // namespace kelvo::dictation
+}  // namespace kelvo::platform

@@ -1,7 +1,7 @@
 #pragma once
 // The system's speech recogniser as the bridge sees it: authorisation, which locales recognise on
-// the device, and streaming tasks that report results through a handler. `sim` scripts one;
-// Linux has none (the bridge then reports "restricted").
+// the device, and streaming tasks that report results through a handler. the sim backend scripts
+// one; Linux has none (the bridge then reports "restricted").
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace kelvo::dictation {
+namespace kelvo::platform {
 
 // Authorisation statuses as the system numbers them.
 namespace speech_status {
@@ -51,4 +51,4 @@ struct SpeechFacility {
                                                    SpeechResultHandler on_result) = 0;
 };
 
-}  // namespace kelvo::dictation
+}  // namespace kelvo::platform

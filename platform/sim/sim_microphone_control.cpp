@@ -1,10 +1,8 @@
-#include "dictation/sim_microphone_control.h"
+#include "platform/sim/sim_microphone_control.h"
 
 #include <cmath>
 
-#include "dictation/wav_file.h"
-
-namespace kelvo::dictation {
+namespace kelvo::platform {
 namespace {
 
 using nlohmann::json;
@@ -20,7 +18,7 @@ bool whole_number(const json& v, double max) {
     return d >= 0 && d <= max && std::floor(d) == d;
 }
 
-json describe(platform::SimAudioInput& mic) {
+json describe(SimAudioInput& mic) {
     json out = json::object();
     std::string error;
     if (auto f = mic.default_input_format(error)) {
@@ -35,8 +33,18 @@ json describe(platform::SimAudioInput& mic) {
 
 }  // namespace
 
-bridge::Answer script_sim_microphone(platform::SimAudioInput* mic, const json& request) {
-    using bridge::fail;
+void play_sim_sound(SimAudioInput& mic, SimSound sound) {
+    AudioFormat f;
+    f.sample_format = SampleFormat::f32;
+    f.format_name = "float32le";
+    f.channels = sound.channels;
+    f.sample_rate = sound.sample_rate;
+    mic.set_device(f);
+    mic.set_source(std::move(sound.interleaved));
+}
+
+SimReply script_sim_microphone(SimAudioInput* mic, const json& request, const SimSoundReader& read_file) {
+    const auto fail = sim_fail;
     if (!mic) return fail("bad_request: there is no sim microphone in this run");
     // Check everything before changing anything, so a bad request changes nothing.
     const json* file = member(request, "file");
@@ -62,15 +70,16 @@ bridge::Answer script_sim_microphone(platform::SimAudioInput* mic, const json& r
         if (const json* v = member(request, key); v && !v->is_string())
             return fail(std::string("bad_request: microphone: ") + key + " must be a text");
 
-    std::optional<WavAudio> wav;
+    std::optional<SimSound> wav;
     if (file) {
-        auto read = read_wav_file(file->get<std::string>());
-        if (!read.ok()) return fail("bad_request: microphone: " + read.error);
-        wav = std::move(read.value);
+        if (!read_file) return fail("bad_request: microphone: sound files cannot be read in this run");
+        std::string error;
+        wav = read_file(file->get<std::string>(), error);
+        if (!wav) return fail("bad_request: microphone: " + error);
     }
 
     std::string no_device;
-    auto f = mic->default_input_format(no_device).value_or(platform::AudioFormat{});
+    auto f = mic->default_input_format(no_device).value_or(AudioFormat{});
     if (f.format_name.empty()) f.format_name = "float32le";
     if (wav) {
         f.channels = wav->channels;
@@ -81,9 +90,9 @@ bridge::Answer script_sim_microphone(platform::SimAudioInput* mic, const json& r
     if (format) {
         const auto name = format->get<std::string>();
         f.format_name = name == "f32" ? "float32le" : name == "s16" ? "s16le" : name;
-        f.sample_format = name == "f32" ? platform::SampleFormat::f32
-                          : name == "s16" ? platform::SampleFormat::s16
-                                          : platform::SampleFormat::other;
+        f.sample_format = name == "f32"   ? SampleFormat::f32
+                          : name == "s16" ? SampleFormat::s16
+                                          : SampleFormat::other;
     }
     if (device && !device->get<bool>()) mic->set_device(std::nullopt);
     else if (wav || rate || channels || format || device) mic->set_device(f);
@@ -94,7 +103,7 @@ bridge::Answer script_sim_microphone(platform::SimAudioInput* mic, const json& r
     if (const json* v = member(request, "error")) mic->raise_error(v->get<std::string>());
     json out = describe(*mic);
     if (deliver) out["delivered"] = mic->deliver(deliver->get<std::size_t>());
-    return bridge::ok(out);
+    return sim_ok(out);
 }
 
-}  // namespace kelvo::dictation
+}  // namespace kelvo::platform

@@ -1,0 +1,64 @@
+#pragma once
+// One backend's facilities, made in one place: `linux_backend` (the real desktop) or
+// `sim_backend` (scripted stand-ins for a --sim run). The application installs them in its
+// handle; no feature chooses or names a backend. What a builder needs from the application
+// comes in as parameters.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/audio_input.h"
+#include "platform/clock.h"
+#include "platform/desktop.h"
+#include "platform/keyring.h"
+#include "platform/process_runner.h"
+#include "platform/shell.h"
+#include "platform/sim/sim_sound.h"
+#include "platform/speech_facility.h"
+
+namespace kelvo::platform {
+
+class SimAudioInput;
+class SimClock;
+class SimDesktop;
+class SimProcessRunner;
+class SimSpeech;
+
+// The sim backend's scriptable parts (the /sim endpoint drives them); all null otherwise.
+struct SimParts {
+    SimClock* clock = nullptr;
+    SimProcessRunner* processes = nullptr;
+    SimDesktop* desktop = nullptr;
+    SimAudioInput* microphone = nullptr;
+    SimSpeech* speech = nullptr;
+};
+
+// Owns every facility; lives as long as the process (detached threads may use it until exit).
+// Members are destroyed in reverse order, so the desktop goes before the runner and clock it uses.
+struct Backend {
+    std::unique_ptr<Clock> clock;
+    std::unique_ptr<ProcessRunner> processes;
+    std::shared_ptr<void> desktop_owner;  // the object behind `desktop`'s pointers
+    Desktop desktop;
+    std::unique_ptr<Keyring> keyring;
+    std::unique_ptr<AudioInput> audio_input;
+    std::unique_ptr<SpeechFacility> speech;  // null: the system has no recogniser
+    std::unique_ptr<Shell> shell;            // null until the application makes it (GTK or headless)
+    SimParts sim;
+};
+
+struct LinuxBackendParams {
+    std::string main_window_title;           // how this program's own windows are told apart
+    std::string home;                        // the user's home folder
+    std::function<void()> microphone_probe;  // opens the microphone briefly, for the permission prompt
+};
+Backend linux_backend(const LinuxBackendParams& params);
+
+struct SimBackendParams {
+    bool follow_real_time = true;            // the sim clock moves with real time until told otherwise
+    std::optional<SimSound> microphone_sound;  // what the microphone plays; nothing: it stays silent
+};
+Backend sim_backend(const SimBackendParams& params);
+
+}  // namespace kelvo::platform

@@ -1,0 +1,39 @@
+// The sim backend: every facility a scripted stand-in, reachable through `Backend::sim`.
+#include "platform/backend.h"
+
+#include "platform/sim/sim_audio_input.h"
+#include "platform/sim/sim_clock.h"
+#include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_keyring.h"
+#include "platform/sim/sim_microphone_control.h"
+#include "platform/sim/sim_process_runner.h"
+#include "platform/sim/sim_speech.h"
+
+namespace kelvo::platform {
+
+Backend sim_backend(const SimBackendParams& params) {
+    Backend b;
+    auto clock = std::make_unique<SimClock>(params.follow_real_time);
+    auto processes = std::make_unique<SimProcessRunner>();
+    auto desktop = std::make_shared<SimDesktop>(*clock);
+    auto microphone = std::make_unique<SimAudioInput>();
+    auto speech = std::make_unique<SimSpeech>();
+
+    SimSpeech::Script script;
+    script.auth_status = speech_status::not_determined;  // a run scripts it before relying on it
+    speech->script(script);
+    if (params.microphone_sound) play_sim_sound(*microphone, *params.microphone_sound);
+    microphone->play_in_time(clock.get());
+
+    b.sim = {clock.get(), processes.get(), desktop.get(), microphone.get(), speech.get()};
+    b.desktop = desktop->desktop();
+    b.desktop_owner = std::move(desktop);
+    b.clock = std::move(clock);
+    b.processes = std::move(processes);
+    b.keyring = std::make_unique<SimKeyring>();
+    b.audio_input = std::move(microphone);
+    b.speech = std::move(speech);
+    return b;
+}
+
+}  // namespace kelvo::platform
