@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/text/log_text.h"
+
 namespace kelvo::cloud {
 namespace {
 
@@ -83,13 +85,7 @@ std::string valid_utf8(std::string_view bytes) {
     return out;
 }
 
-std::string log_safe(std::string_view text, size_t limit_bytes) {
-    std::string out = valid_utf8(text.substr(0, limit_bytes));
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    if (text.size() > limit_bytes) out += "...";
-    return out;
-}
+std::string log_safe(std::string_view text, size_t limit_bytes) { return text::for_log(text, limit_bytes, ' '); }
 
 std::string ascii_lower(std::string_view text) {
     std::string out(text);

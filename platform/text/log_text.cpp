@@ -16,7 +16,9 @@ bool is_control(char32_t c) {
 
 }  // namespace
 
-std::string for_log(std::string_view text, std::size_t max_bytes) {
+std::string for_log(std::string_view text, std::size_t max_bytes, char replacement) {
+    if (static_cast<unsigned char>(replacement) < 0x20 || static_cast<unsigned char>(replacement) >= 0x7F)
+        replacement = '?';
     std::string out;
     out.reserve(text.size() < max_bytes ? text.size() : max_bytes + cut_marker.size());
     std::size_t i = 0;
@@ -28,7 +30,7 @@ std::string for_log(std::string_view text, std::size_t max_bytes) {
             out += cut_marker;  // never half a character
             return out;
         }
-        if (length == 1 && (!s.valid || is_control(s.value))) out += '?';
+        if (length == 1 && (!s.valid || is_control(s.value))) out += replacement;
         else out.append(text.substr(start, length));
     }
     return out;

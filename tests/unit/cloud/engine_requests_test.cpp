@@ -85,6 +85,20 @@ TEST_F(EngineRequests, PolishResultsFallBackToDefaultsAndLogTheirTiming) {
              return r;
          }(),
          "", "[polish] 250 ms round trip, server 0 ms, engine line break\n"},
+        // A name that would start a line of its own in a log viewer, and one longer than a name may be.
+        {R"({"text":"Hi.","engine":"e\u0085[polish] forged\u2028x\u202Ey"})", [&] {
+             json r = defaults;
+             r["engine"] = "e\xC2\x85[polish] forged\xE2\x80\xA8x\xE2\x80\xAEy";
+             return r;
+         }(),
+         "", "[polish] 250 ms round trip, server 0 ms, engine e [polish] forged x y\n"},
+        {R"({"text":"Hi.","engine":")" + std::string(79, 'x') + "\xC3\xA9" + std::string(20, 'y') + R"("})",
+         [&] {
+             json r = defaults;
+             r["engine"] = std::string(79, 'x') + "\xC3\xA9" + std::string(20, 'y');
+             return r;
+         }(),
+         "", "[polish] 250 ms round trip, server 0 ms, engine " + std::string(79, 'x') + "\xE2\x80\xA6\n"},
         {R"({"text":"   ","ms":{"polish":9}})", nullptr, "ai_unavailable: empty reply",
          "[polish] 250 ms round trip, server 9 ms, engine ?\n"},
         {R"({"engine":"e"})", nullptr, "ai_unavailable: empty reply",

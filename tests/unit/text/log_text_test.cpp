@@ -23,6 +23,23 @@ TEST(LogText, EveryControlCharacterIsReplacedAndEverythingElseKept) {
     for (const auto& [in, out] : cases) EXPECT_EQ(for_log(in), out) << in;
 }
 
+// Error texts from the network read better with their line breaks as spaces; a control
+// character given as the replacement would forge the very lines it replaces.
+TEST(LogText, TheReplacementCanBeASpaceButNeverAControlCharacter) {
+    const struct {
+        std::string in;
+        char replacement;
+        std::string out;
+    } cases[] = {
+        {"bad\ngateway\xC2\x85next\xE2\x80\xA8" "end", ' ', "bad gateway next end"},
+        {"raw\xC3 \x9B", ' ', "raw   "},
+        {"a\nb", '\n', "a?b"},
+        {"a\nb", '\x7F', "a?b"},
+        {"a\nb", '\x85', "a?b"},  // half of a C1 control
+    };
+    for (const auto& c : cases) EXPECT_EQ(for_log(c.in, 200, c.replacement), c.out) << c.in;
+}
+
 TEST(LogText, LongTextIsCutOnACharacterBoundaryAndMarked) {
     EXPECT_EQ(for_log(std::string(200, 'x')), std::string(200, 'x'));
     EXPECT_EQ(for_log(std::string(201, 'x')), std::string(200, 'x') + "\xE2\x80\xA6");
