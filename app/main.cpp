@@ -8,7 +8,7 @@
 
 #include "app/bridge/browser_transport.h"
 #include "app/bridge/window_transport.h"
-#include "app/commands.h"
+#include "app/command_modules.h"
 #include "app/config.h"
 #include "app/data_dir.h"
 #include "app/handle.h"
@@ -70,7 +70,7 @@ std::string serve_page(Backend& b, const Options& o, int console_fd) {
     if (o.sim) {
         b.sim.shell = shell.get();
         b.sim.hub = hub;
-        control = [sim = &b.sim](const nlohmann::json& request) { return sim_control::handle(*sim, request); };
+        control = [sim = &b.sim](const nlohmann::ordered_json& request) { return sim_control::handle(*sim, request); };
     }
     b.shell = std::move(shell);
     const int port = o.port >= 0 ? o.port : config::default_serve_port;
@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
     handle.desktop = b.sim_desktop ? b.sim_desktop->desktop() : b.linux_desktop->desktop();
     handle.keyring = b.keyring.get();
     app::set_handle(handle);
-    commands::install();
+    app::install_all_commands();
     dictation::install_audio_input(o.sim, b.clock.get());
     b.shell->set_theme_handler(setup::on_theme_changed);
     const int code = b.shell->run_event_loop(setup::run);

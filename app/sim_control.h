@@ -21,6 +21,6 @@ struct Facilities {
 };
 
 // Answers one request {"op": NAME, ...}.
-bridge::Answer handle(const Facilities& sim, const nlohmann::json& request);
+bridge::Answer handle(const Facilities& sim, const nlohmann::ordered_json& request);
 
 }  // namespace kelvo::sim_control

@@ -5,7 +5,7 @@
 
 namespace kelvo::test {
 
-bridge::Answer call(const std::string& name, const nlohmann::json& args, const std::string& window) {
+bridge::Answer call(const std::string& name, const nlohmann::ordered_json& args, const std::string& window) {
     auto promise = std::make_shared<std::promise<bridge::Answer>>();
     auto future = promise->get_future();
     bridge::invoke({window}, name, args, [promise](const bridge::Answer& a) { promise->set_value(a); });
