@@ -1,8 +1,8 @@
 #pragma once
 
-namespace kelvo::commands {
+namespace kelvo::app {
 
-// Registers the body of every command that is built into this program.
-void install();
+// Registers the bodies of the application's own commands (the page's log line).
+void install_commands();
 
-}  // namespace kelvo::commands
+}  // namespace kelvo::app

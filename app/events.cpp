@@ -10,13 +10,13 @@ bool allowed_char(char c) {
            c == '/' || c == ':' || c == '_';
 }
 
-bool deliver(std::string_view target, std::string_view name, const nlohmann::json& payload) {
+bool deliver(std::string_view target, std::string_view name, const nlohmann::ordered_json& payload) {
     if (!valid_name(name)) return false;
     auto* shell = app::handle().shell;
     if (!shell) return false;
     try {
         // Replace rather than throw on invalid UTF-8 in strings that came from outside.
-        auto text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        auto text = payload.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
         shell->deliver_event(std::string(target), std::string(name), text);
         return true;
     } catch (...) {
@@ -33,9 +33,9 @@ bool valid_name(std::string_view name) {
     return true;
 }
 
-bool emit(std::string_view name, const nlohmann::json& payload) { return deliver("", name, payload); }
+bool emit(std::string_view name, const nlohmann::ordered_json& payload) { return deliver("", name, payload); }
 
-bool emit_to(std::string_view label, std::string_view name, const nlohmann::json& payload) {
+bool emit_to(std::string_view label, std::string_view name, const nlohmann::ordered_json& payload) {
     if (label.empty()) return false;
     return deliver(label, name, payload);
 }

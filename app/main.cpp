@@ -8,7 +8,7 @@
 
 #include "app/bridge/browser_transport.h"
 #include "app/bridge/window_transport.h"
-#include "app/commands.h"
+#include "app/command_modules.h"
 #include "app/config.h"
 #include "app/data_dir.h"
 #include "app/handle.h"
@@ -55,7 +55,7 @@ std::string serve_page(platform::Backend& b, Page& page, const Options& o, int c
     bridge::BrowserTransport::SimControl control;
     if (o.sim) {
         page.sim = {shell.get(), hub, b.sim};
-        control = [sim = &page.sim](const nlohmann::json& request) { return sim_control::handle(*sim, request); };
+        control = [sim = &page.sim](const nlohmann::ordered_json& request) { return sim_control::handle(*sim, request); };
     }
     b.shell = std::move(shell);
     const int port = o.port >= 0 ? o.port : config::default_serve_port;
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     if (console_fd >= 0) ::close(console_fd);
 
     app::set_handle(app::handle_for(b));
-    commands::install();
+    app::install_all_commands();
     b.shell->set_theme_handler(setup::on_theme_changed);
     const int code = b.shell->run_event_loop(setup::run);
     // Detached workers may still be running: end without static destruction under their feet.

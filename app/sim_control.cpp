@@ -14,27 +14,28 @@
 namespace kelvo::sim_control {
 namespace {
 
-using nlohmann::json;
+// Requests keep their order, so an emitted payload reaches the page as the test wrote it.
+using nlohmann::ordered_json;
 using bridge::fail;
 using bridge::ok;
 
 // An unknown op is quoted in the error at most this long.
 constexpr std::size_t quoted_op_bytes = 64;
 
-json window_json(const platform::WindowState& w) {
+ordered_json window_json(const platform::WindowState& w) {
     return {{"label", w.label}, {"title", w.title},   {"visible", w.visible},
             {"width", w.width}, {"height", w.height}, {"background", w.background}};
 }
 
-const std::string* string_member(const json& request, const char* key) {
+const std::string* string_member(const ordered_json& request, const char* key) {
     auto it = request.find(key);
     return it != request.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
 }
 
-bridge::Answer emit(const json& request) {
+bridge::Answer emit(const ordered_json& request) {
     const auto* name = string_member(request, "name");
     if (!name) return fail("bad_request: emit needs a name");
-    json payload = request.contains("payload") ? request["payload"] : json(nullptr);
+    ordered_json payload = request.contains("payload") ? request["payload"] : ordered_json(nullptr);
     auto target = request.find("target");
     bool sent = target == request.end() || target->is_null()
                     ? events::emit(*name, payload)
@@ -44,7 +45,7 @@ bridge::Answer emit(const json& request) {
 
 bridge::Answer answer(const platform::SimReply& reply) { return reply.ok ? ok(reply.value) : fail(reply.error); }
 
-bridge::Answer clock(const Facilities& sim, const json& request) {
+bridge::Answer clock(const Facilities& sim, const ordered_json& request) {
     platform::SimClock* clock = sim.parts.clock;
     if (!clock) return fail("not_available: no sim clock");
     if (auto it = request.find("real_time"); it != request.end() && it->is_boolean())
@@ -53,10 +54,10 @@ bridge::Answer clock(const Facilities& sim, const json& request) {
         if (!it->is_number() || it->get<double>() < 0) return fail("bad_request: advance_ms must be a number >= 0");
         clock->advance(std::chrono::microseconds(static_cast<long long>(it->get<double>() * 1000)));
     }
-    return ok(json{{"sleepers", clock->sleepers()}});
+    return ok(ordered_json{{"sleepers", clock->sleepers()}});
 }
 
-bridge::Answer processes(const Facilities& sim, const json& request) {
+bridge::Answer processes(const Facilities& sim, const ordered_json& request) {
     platform::SimProcessRunner* runner = sim.parts.processes;
     if (!runner) return fail("not_available: no sim process runner");
     if (const auto* program = string_member(request, "script")) {
@@ -68,26 +69,26 @@ bridge::Answer processes(const Facilities& sim, const json& request) {
         runner->script(*program, result);
         return ok();
     }
-    json runs = json::array();
+    ordered_json runs = ordered_json::array();
     for (const auto& r : runner->runs())
-        runs.push_back({{"program", r.program}, {"args", r.args}, {"input", r.input ? json(*r.input) : json(nullptr)}});
+        runs.push_back({{"program", r.program}, {"args", r.args}, {"input", r.input ? ordered_json(*r.input) : ordered_json(nullptr)}});
     return ok(runs);
 }
 
 }  // namespace
 
-bridge::Answer handle(const Facilities& sim, const json& request) {
+bridge::Answer handle(const Facilities& sim, const ordered_json& request) {
     const auto* op = string_member(request, "op");
     if (!op) return fail("bad_request: the request needs an op");
     if (*op == "emit") return emit(request);
     if (*op == "event_clients") {
-        json counts = json::object();
+        ordered_json counts = ordered_json::object();
         if (sim.hub)
             for (const auto& [label, n] : sim.hub->counts()) counts[label] = n;
         return ok(counts);
     }
     if (*op == "windows") {
-        json list = json::array();
+        ordered_json list = ordered_json::array();
         if (sim.shell)
             for (const auto& w : sim.shell->windows()) list.push_back(window_json(w));
         return ok(list);
@@ -100,10 +101,12 @@ bridge::Answer handle(const Facilities& sim, const json& request) {
     }
     if (*op == "clock") return clock(sim, request);
     if (*op == "processes") return processes(sim, request);
-    if (*op == "microphone") return answer(platform::script_sim_microphone(sim.parts.microphone, request, wav_reader()));
-    if (*op == "speech") return answer(platform::script_sim_speech(sim.parts.speech, request));
+    // The stand-ins read their scripts by key; order means nothing to them.
+    const nlohmann::json script(request);
+    if (*op == "microphone") return answer(platform::script_sim_microphone(sim.parts.microphone, script, wav_reader()));
+    if (*op == "speech") return answer(platform::script_sim_speech(sim.parts.speech, script));
     if (sim.parts.desktop)
-        if (auto reply = platform::sim_desktop_op(*sim.parts.desktop, *op, request)) return answer(*reply);
+        if (auto reply = platform::sim_desktop_op(*sim.parts.desktop, *op, script)) return answer(*reply);
     return fail("bad_request: unknown op " + text::for_log(*op, quoted_op_bytes));
 }
 

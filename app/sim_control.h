@@ -19,7 +19,7 @@ struct Facilities {
 };
 
 // Answers one request {"op": NAME, ...}.
-bridge::Answer handle(const Facilities& sim, const nlohmann::json& request);
+bridge::Answer handle(const Facilities& sim, const nlohmann::ordered_json& request);
 
 // Reads the WAV files the sim microphone plays.
 platform::SimSoundReader wav_reader();

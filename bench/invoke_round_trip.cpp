@@ -13,7 +13,7 @@
 #include <httplib.h>
 
 #include "app/bridge/browser_transport.h"
-#include "app/commands.h"
+#include "app/command_modules.h"
 #include "app/config.h"
 #include "app/handle.h"
 #include "platform/headless_shell.h"
@@ -32,7 +32,7 @@ struct InProcessCore {
 
     std::optional<std::string> start() {
         app::set_handle({&shell, &processes, &clock});
-        commands::install();
+        app::install_all_commands();
         return transport.start(0);
     }
     ~InProcessCore() {

@@ -1,8 +1,8 @@
 #pragma once
 
-namespace kelvo {
+namespace kelvo::cloud {
 
 // Registers the bodies of the cloud service and account commands.
-void install_cloud_commands();
+void install_commands();
 
-}  // namespace kelvo
+}  // namespace kelvo::cloud

@@ -1,5 +1,9 @@
 #pragma once
-// The dictation commands' bodies.
-namespace kelvo {
-void install_dictation_commands();
-}
+
+namespace kelvo::dictation {
+
+// Registers the bodies of the dictation commands: recording, transcription, live
+// partials, speech hints and the main window's level meter.
+void install_commands();
+
+}  // namespace kelvo::dictation

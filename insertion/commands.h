@@ -3,7 +3,7 @@
 namespace kelvo::insertion {
 
 // Registers the bodies of the desktop commands: application and field context, paste,
-// clipboard and share here, and those of the system integration (system/commands.h).
-void install_desktop_commands();
+// clipboard and share.
+void install_commands();
 
 }  // namespace kelvo::insertion

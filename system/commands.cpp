@@ -1,5 +1,6 @@
 #include "system/commands.h"
 
+#include "app/bridge/args.h"
 #include "app/bridge/handlers.h"
 #include "app/handle.h"
 #include "app/log.h"
@@ -13,7 +14,7 @@ using bridge::CallContext;
 using bridge::fail;
 using bridge::ok;
 using bridge::RunMode;
-using nlohmann::json;
+using nlohmann::ordered_json;
 
 constexpr const char* no_desktop = "not_available: the desktop facilities are not running";
 
@@ -23,7 +24,7 @@ constexpr double dictation_sound_volume = 0.35;
 // The command bodies below need the facility they name; without it they answer `no_desktop`.
 template <class Facility, class Body>
 bridge::Handler with(Facility* platform::Desktop::*member, Body body) {
-    return [member, body](const CallContext&, const json& args) -> Answer {
+    return [member, body](const CallContext&, const ordered_json& args) -> Answer {
         auto* facility = app::handle().desktop.*member;
         if (!facility) return fail(no_desktop);
         return body(*facility, args);
@@ -49,54 +50,65 @@ Answer report(bool request, const std::string* kind) {
 void install_commands() {
     using platform::Desktop;
     bridge::register_handler("check_accessibility", RunMode::blocking,
-                             with(&Desktop::permissions, [](platform::Permissions& p, const json& args) {
-                                 return ok(p.accessibility_trusted(args["prompt"].get<bool>()));
+                             with(&Desktop::permissions, [](platform::Permissions& p, const ordered_json& args) {
+                                 auto prompt = bridge::required_bool(args, "prompt");
+                                 if (!prompt.ok()) return fail(prompt.error);
+                                 return ok(p.accessibility_trusted(prompt.value));
                              }));
-    bridge::register_handler("permission_status", RunMode::blocking, [](const CallContext&, const json& args) {
-        return report(args["request"].get<bool>(), nullptr);
+    bridge::register_handler("permission_status", RunMode::blocking, [](const CallContext&, const ordered_json& args) {
+        auto request = bridge::required_bool(args, "request");
+        if (!request.ok()) return fail(request.error);
+        return report(request.value, nullptr);
     });
-    bridge::register_handler("request_permission", RunMode::blocking, [](const CallContext&, const json& args) {
-        const auto kind = args["kind"].get<std::string>();
-        return report(false, &kind);
+    bridge::register_handler("request_permission", RunMode::blocking, [](const CallContext&, const ordered_json& args) {
+        auto kind = bridge::required_string(args, "kind");
+        if (!kind.ok()) return fail(kind.error);
+        return report(false, &kind.value);
     });
     bridge::register_handler("request_microphone", RunMode::blocking,
-                             with(&Desktop::permissions, [](platform::Permissions& p, const json&) {
+                             with(&Desktop::permissions, [](platform::Permissions& p, const ordered_json&) {
                                  p.start_microphone_probe();
                                  return ok();
                              }));
     bridge::register_handler("open_privacy_settings", RunMode::blocking,
-                             with(&Desktop::settings, [](platform::SystemSettings& s, const json& args) {
-                                 s.open_privacy(privacy_pane(args["pane"].get<std::string>()));
+                             with(&Desktop::settings, [](platform::SystemSettings& s, const ordered_json& args) {
+                                 auto pane = bridge::required_string(args, "pane");
+                                 if (!pane.ok()) return fail(pane.error);
+                                 s.open_privacy(privacy_pane(pane.value));
                                  return ok();
                              }));
     bridge::register_handler("open_accessibility_settings", RunMode::blocking,
-                             with(&Desktop::settings, [](platform::SystemSettings& s, const json&) {
+                             with(&Desktop::settings, [](platform::SystemSettings& s, const ordered_json&) {
                                  s.open_accessibility();
                                  return ok();
                              }));
     bridge::register_handler("open_sound_settings", RunMode::blocking,
-                             with(&Desktop::settings, [](platform::SystemSettings& s, const json&) {
+                             with(&Desktop::settings, [](platform::SystemSettings& s, const ordered_json&) {
                                  s.open_sound_input();
                                  return ok();
                              }));
     bridge::register_handler("open_macos_keyboard_settings", RunMode::blocking,
-                             with(&Desktop::settings, [](platform::SystemSettings& s, const json&) {
+                             with(&Desktop::settings, [](platform::SystemSettings& s, const ordered_json&) {
                                  s.open_keyboard();
                                  return ok();
                              }));
     bridge::register_handler("fix_macos_fn_key", RunMode::blocking,
-                             with(&Desktop::settings, [](platform::SystemSettings& s, const json&) {
+                             with(&Desktop::settings, [](platform::SystemSettings& s, const ordered_json&) {
                                  s.free_fn_key();
                                  return ok();
                              }));
     bridge::register_handler("set_launch_at_login", RunMode::blocking,
-                             with(&Desktop::login, [](platform::LoginItem& login, const json& args) {
-                                 auto error = login.set_enabled(args["enabled"].get<bool>());
+                             with(&Desktop::login, [](platform::LoginItem& login, const ordered_json& args) {
+                                 auto enabled = bridge::required_bool(args, "enabled");
+                                 if (!enabled.ok()) return fail(enabled.error);
+                                 auto error = login.set_enabled(enabled.value);
                                  return error ? fail(*error) : ok();
                              }));
     bridge::register_handler("play_dictation_sound", RunMode::at_once,
-                             with(&Desktop::sounds, [](platform::SoundPlayer& player, const json& args) {
-                                 const bool start = args["kind"].get<std::string>() == "start";
+                             with(&Desktop::sounds, [](platform::SoundPlayer& player, const ordered_json& args) {
+                                 auto kind = bridge::required_string(args, "kind");
+                                 if (!kind.ok()) return fail(kind.error);
+                                 const bool start = kind.value == "start";
                                  player.play(start ? platform::DictationSound::start : platform::DictationSound::stop,
                                              dictation_sound_volume);
                                  return ok();

@@ -22,7 +22,7 @@ namespace kelvo::bridge {
 
 class BrowserTransport {
 public:
-    using SimControl = std::function<Answer(const nlohmann::json& request)>;
+    using SimControl = std::function<Answer(const nlohmann::ordered_json& request)>;
 
     BrowserTransport();
     ~BrowserTransport();

@@ -8,10 +8,12 @@ namespace kelvo::bridge {
 namespace {
 
 using nlohmann::json;
+using nlohmann::ordered_json;
 
-bool is_usable_id(const json& id) {
+template <class Json>
+bool is_usable_id(const Json& id) {
     if (id.is_number_integer() || id.is_number_unsigned()) return true;
-    return id.is_number_float() && std::isfinite(id.get<double>());
+    return id.is_number_float() && std::isfinite(id.template get<double>());
 }
 
 // Finds the top-level "id" of a message that was refused, reading it as a stream of
@@ -74,7 +76,7 @@ ParsedObject parse_object(std::string_view text, std::string_view what) {
     if (!json_depth_within(text, limits.max_nesting))
         return {nullptr, "bad_request: the " + name + " nests deeper than " + std::to_string(limits.max_nesting) +
                              " levels"};
-    json value = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    ordered_json value = ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded()) return {nullptr, "bad_request: the " + name + " is not valid JSON"};
     if (!value.is_object()) return {nullptr, "bad_request: the " + name + " must be a JSON object"};
     return {std::move(value), {}};
@@ -89,8 +91,8 @@ CallMessage parse_call(std::string_view text) {
         call.error = std::move(parsed.error);
         return call;
     }
-    const json& message = parsed.value;
-    if (auto id = message.find("id"); id != message.end() && is_usable_id(*id)) call.id = *id;
+    const ordered_json& message = parsed.value;
+    if (auto id = message.find("id"); id != message.end() && is_usable_id(*id)) call.id = json(*id);
     const auto cmd = message.find("cmd");
     if (cmd == message.end() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty()) {
         call.error = "bad_request: the call has no command name";

@@ -18,9 +18,10 @@ struct MessageLimits {
 MessageLimits message_limits();
 
 // A JSON object read from `text`, or the error that says why not; `what` names the
-// message in that error ("call", "request").
+// message in that error ("call", "request"). Members keep the order they were sent in,
+// so a record handed on or echoed back reads as the page wrote it.
 struct ParsedObject {
-    nlohmann::json value;
+    nlohmann::ordered_json value;
     std::string error;  // "bad_request: ..." when `value` is unusable
 };
 ParsedObject parse_object(std::string_view text, std::string_view what);
@@ -30,7 +31,7 @@ ParsedObject parse_object(std::string_view text, std::string_view what);
 struct CallMessage {
     std::optional<nlohmann::json> id;  // set whenever the message had a usable number as its id
     std::string cmd;
-    nlohmann::json args;  // as sent: null when absent; the command table checks it
+    nlohmann::ordered_json args;  // as sent: null when absent; the command table checks it
     std::string error;    // "bad_request: ..." when the call cannot run
 };
 CallMessage parse_call(std::string_view text);

@@ -6,6 +6,7 @@ namespace kelvo::bridge {
 namespace {
 
 using T = ArgType;
+using nlohmann::ordered_json;
 constexpr bool opt = true;
 
 std::vector<CommandSpec> build_table() {
@@ -114,13 +115,13 @@ std::vector<CommandSpec> build_table() {
     };
 }
 
-bool is_unsigned_integer(const nlohmann::json& v) {
+bool is_unsigned_integer(const ordered_json& v) {
     if (v.is_number_unsigned()) return true;
     if (v.is_number_integer()) return v.get<long long>() >= 0;
     return false;
 }
 
-bool is_rect(const nlohmann::json& v) {
+bool is_rect(const ordered_json& v) {
     if (!v.is_array() || v.size() != 4) return false;
     for (const auto& n : v)
         if (!n.is_number()) return false;
@@ -128,14 +129,14 @@ bool is_rect(const nlohmann::json& v) {
 }
 
 template <class Pred>
-bool all_of(const nlohmann::json& v, Pred pred) {
+bool all_of(const ordered_json& v, Pred pred) {
     if (!v.is_array()) return false;
     for (const auto& e : v)
         if (!pred(e)) return false;
     return true;
 }
 
-bool matches(ArgType type, const nlohmann::json& v) {
+bool matches(ArgType type, const ordered_json& v) {
     switch (type) {
         case T::string: return v.is_string();
         case T::boolean: return v.is_boolean();
@@ -182,7 +183,7 @@ const CommandSpec* find_command(std::string_view name) {
     return it == index->end() ? nullptr : it->second;
 }
 
-std::optional<std::string> check_args(const CommandSpec& spec, const nlohmann::json& args) {
+std::optional<std::string> check_args(const CommandSpec& spec, const ordered_json& args) {
     const std::string cmd(spec.name);
     if (!args.is_object() && !args.is_null())
         return "bad_request: " + cmd + ": the arguments must be a JSON object";

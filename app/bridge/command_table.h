@@ -38,6 +38,6 @@ const CommandSpec* find_command(std::string_view name);
 
 // Checks `args` against the command's arguments. Returns the error text naming
 // the command and the argument, or nothing when the call may run.
-std::optional<std::string> check_args(const CommandSpec& spec, const nlohmann::json& args);
+std::optional<std::string> check_args(const CommandSpec& spec, const nlohmann::ordered_json& args);
 
 }  // namespace kelvo::bridge

@@ -42,9 +42,9 @@ constexpr std::size_t quoted_name_bytes = 64;
 
 // A body sees the arguments as one object in which an optional argument sent as null is
 // absent, as if the page had left it out. Nothing when the arguments are fine as sent.
-std::optional<nlohmann::json> tidy_args(const CommandSpec& spec, const nlohmann::json& args) {
-    if (!args.is_object()) return nlohmann::json::object();  // absent: check_args let only null through
-    std::optional<nlohmann::json> out;
+std::optional<nlohmann::ordered_json> tidy_args(const CommandSpec& spec, const nlohmann::ordered_json& args) {
+    if (!args.is_object()) return nlohmann::ordered_json::object();  // absent: check_args let only null through
+    std::optional<nlohmann::ordered_json> out;
     for (const auto& arg : spec.args) {
         if (!arg.optional) continue;
         const std::string key(arg.key);
@@ -56,7 +56,8 @@ std::optional<nlohmann::json> tidy_args(const CommandSpec& spec, const nlohmann:
     return out;
 }
 
-Answer run_caught(const Registered& reg, const CallContext& ctx, std::string_view name, const nlohmann::json& args) {
+Answer run_caught(const Registered& reg, const CallContext& ctx, std::string_view name,
+                  const nlohmann::ordered_json& args) {
     try {
         return reg.handler(ctx, args);
     } catch (const std::exception& e) {
@@ -68,7 +69,7 @@ Answer run_caught(const Registered& reg, const CallContext& ctx, std::string_vie
 
 }  // namespace
 
-void register_handler(std::string_view name, RunMode mode, Handler handler) {
+void detail::add_handler(std::string_view name, RunMode mode, Handler handler) {
     auto& r = registry();
     std::unique_lock lock(r.mutex);
     r.handlers[std::string(name)] = std::make_shared<const Registered>(Registered{mode, std::move(handler)});
@@ -87,14 +88,14 @@ void clear_handlers_for_tests() {
     r.handlers.clear();
 }
 
-void invoke(const CallContext& ctx, std::string_view name, const nlohmann::json& sent, Reply reply) {
+void invoke(const CallContext& ctx, std::string_view name, const nlohmann::ordered_json& sent, Reply reply) {
     const CommandSpec* spec = find_command(name);
     if (!spec) return reply(fail("unknown_command: there is no command " + text::for_log(name, quoted_name_bytes)));
     if (auto problem = check_args(*spec, sent)) return reply(fail(*problem));
     auto reg = find_handler(spec->name);
     if (!reg) return reply(fail("not_available: " + std::string(spec->name) + " is not built yet"));
-    std::optional<nlohmann::json> tidied = tidy_args(*spec, sent);
-    const nlohmann::json& args = tidied ? *tidied : sent;
+    std::optional<nlohmann::ordered_json> tidied = tidy_args(*spec, sent);
+    const nlohmann::ordered_json& args = tidied ? *tidied : sent;
     if (reg->mode == RunMode::at_once) return reply(run_caught(*reg, ctx, spec->name, args));
     workers::run_blocking([reg, ctx, name = spec->name, args, reply = std::move(reply)] {
         reply(run_caught(*reg, ctx, name, args));

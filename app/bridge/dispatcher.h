@@ -25,10 +25,10 @@ struct CallContext {
 
 using Reply = std::function<void(const Answer&)>;
 
-// Checks and runs one call. The body gets the arguments as an object, with optional
-// arguments sent as null left out. `reply` is called exactly once, either before this
-// returns or later from a worker thread.
-void invoke(const CallContext& ctx, std::string_view name, const nlohmann::json& args, Reply reply);
+// Checks and runs one call. The body gets the arguments as an object, in the order they
+// were sent, with optional arguments sent as null left out. `reply` is called exactly
+// once, either before this returns or later from a worker thread.
+void invoke(const CallContext& ctx, std::string_view name, const nlohmann::ordered_json& args, Reply reply);
 
 // Transport entry: `message` is the text {"cmd": NAME, "args": {...}}, read by parse_call.
 void invoke_message(const CallContext& ctx, std::string_view message, Reply reply);

@@ -14,7 +14,7 @@
 #include "app/bridge/dispatcher.h"
 #include "app/bridge/handlers.h"
 #include "app/handle.h"
-#include "insertion/commands.h"
+#include "app/command_modules.h"
 #include "insertion/field_context.h"
 #include "insertion/paste.h"
 #include "platform/headless_shell.h"
@@ -34,7 +34,7 @@ struct NoWaitClock final : platform::Clock {
     void sleep_for(std::chrono::nanoseconds) override {}
 };
 
-bridge::Answer call(const std::string& name, const nlohmann::json& args) {
+bridge::Answer call(const std::string& name, const nlohmann::ordered_json& args) {
     std::promise<bridge::Answer> done;
     auto answer = done.get_future();
     bridge::invoke({}, name, args, [&](const bridge::Answer& a) { done.set_value(a); });
@@ -50,7 +50,7 @@ void BM_PasteIntoFrontApplicationSim(benchmark::State& state) {
     app::Handle h{&shell, &processes, &clock};
     h.desktop = desktop.desktop();
     app::set_handle(h);
-    insertion::install_desktop_commands();
+    app::install_all_commands();
     const nlohmann::json args = {{"text", std::string(static_cast<std::size_t>(state.range(0)), 'x')},
                                  {"targetApp", "Notes"},
                                  {"targetBundleId", "com.apple.Notes"}};

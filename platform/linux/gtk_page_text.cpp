@@ -9,9 +9,10 @@ using nlohmann::json;
 
 constexpr std::string_view own_origin = "kelvo://app";
 
-std::string dump(const json& value) {
+template <class Json>
+std::string dump(const Json& value) {
     // Replace bad UTF-8 rather than throw: the text goes straight into the page.
-    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 // JSON allows raw U+2028/U+2029 inside strings; older JavaScript ends a line there.
@@ -33,9 +34,10 @@ std::string escape_line_separators(std::string_view text) {
 }
 
 // The JSON text as the page will read it, or null when it is not JSON. An empty text means null.
+// Order-keeping, so records reach the page with their members as the core wrote them.
 std::optional<std::string> as_json_text(std::string_view text) {
     if (text.empty()) return "null";
-    const json value = json::parse(text.begin(), text.end(), nullptr, false);
+    const nlohmann::ordered_json value = nlohmann::ordered_json::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded()) return std::nullopt;
     return dump(value);
 }

@@ -22,6 +22,15 @@ TEST(GtkPageText, AnswerScriptCarriesIdAndReplyAndRefusesWhatIsNotJson) {
     EXPECT_EQ(answer_script(json("1); alert(1); ("), R"({"ok":1})"), std::nullopt);
 }
 
+// Records reach the page with their members in the order the core wrote them.
+TEST(GtkPageText, ScriptsKeepTheMemberOrderOfRecords) {
+    const std::string record = R"({"app_name":"Mail","bundle_id":"com.apple.mail","before_text":"Hi"})";
+    EXPECT_EQ(answer_script(json(3), R"({"ok":)" + record + "}"),
+              R"(window.__kelvo_bridge && window.__kelvo_bridge.answer(3, {"ok":)" + record + "});");
+    EXPECT_EQ(event_script("voice-gesture", record),
+              R"(window.__kelvo_bridge && window.__kelvo_bridge.event("voice-gesture", )" + record + ");");
+}
+
 TEST(GtkPageText, ScriptsEscapeLineAndParagraphSeparators) {
     const std::string separators = "a\xE2\x80\xA8" "b\xE2\x80\xA9" "c";
     const std::string reply = json{{"ok", separators}}.dump();

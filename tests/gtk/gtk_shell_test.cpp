@@ -136,7 +136,7 @@ std::optional<json> reported(const std::vector<std::pair<std::string, json>>& re
 TEST_F(GtkShellTest, PageCallsAreAnsweredThroughTheCallersHandler) {
     kelvo::bridge::clear_handlers_for_tests();
     kelvo::bridge::register_handler("bar_hold", kelvo::bridge::RunMode::blocking,
-                                    [](const kelvo::bridge::CallContext& ctx, const json&) {
+                                    [](const kelvo::bridge::CallContext& ctx, const nlohmann::ordered_json&) {
                                         return kelvo::bridge::ok("held in " + ctx.window);
                                     });
     std::vector<std::pair<std::string, json>> reports;

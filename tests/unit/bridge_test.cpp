@@ -11,7 +11,7 @@
 #include "app/bridge/command_table.h"
 #include "app/bridge/handlers.h"
 #include "app/bridge/window_transport.h"
-#include "app/commands.h"
+#include "app/command_modules.h"
 #include "test_support.h"
 
 namespace kelvo {
@@ -19,17 +19,19 @@ namespace {
 
 using bridge::Answer;
 using nlohmann::json;
+using nlohmann::ordered_json;
 
 // Registers a recording body for every command of the table.
 struct BridgeTest : test::SimApp {
     std::mutex mutex;
-    std::vector<std::pair<std::string, json>> ran;
+    std::vector<std::pair<std::string, ordered_json>> ran;
 
     void SetUp() override {
         SimApp::SetUp();
         for (const auto& c : bridge::command_table())
             bridge::register_handler(c.name, bridge::RunMode::at_once,
-                                     [this, name = std::string(c.name)](const bridge::CallContext&, const json& args) {
+                                     [this, name = std::string(c.name)](const bridge::CallContext&,
+                                                                        const ordered_json& args) {
                                          std::lock_guard lock(mutex);
                                          ran.emplace_back(name, args);
                                          return bridge::ok(name);
@@ -153,7 +155,7 @@ TEST(Bridge, OneReaderForEveryCall) {
         std::optional<json> id;
         const char* error;
         const char* cmd;
-        json args;
+        ordered_json args;
     };
     const Case cases[] = {
         {R"({"id": 7, "cmd": "debug_log", "args": {"message": "hi"}})", json(7), "", "debug_log", {{"message", "hi"}}},
@@ -212,6 +214,27 @@ TEST_F(BridgeTest, EveryTransportAppliesTheSameChecks) {
     EXPECT_TRUE(ran.empty());
 }
 
+// A record the page sends is handed to the body, and answered, with its members in the page's order.
+TEST_F(BridgeTest, RecordsKeepThePagesMemberOrderThroughEveryTransport) {
+    bridge::register_handler("kelvo_folder_ai", bridge::RunMode::at_once,
+                             [](const bridge::CallContext&, const ordered_json& args) {
+                                 return bridge::ok(args.at("request"));
+                             });
+    const std::string record = R"({"zeta":1,"alpha":{"y":true,"b":[{"k":2,"c":3}]},"mid":null})";
+    const std::string text = R"({"id":5,"cmd":"kelvo_folder_ai","args":{"task":"ask","request":)" + record + "}}";
+    const std::string expected = R"({"ok":)" + record + "}";
+
+    std::string browser;
+    bridge::invoke_message({}, text, [&](const Answer& a) { browser = bridge::answer_json(a); });
+    EXPECT_EQ(browser, expected);
+
+    std::vector<std::pair<json, std::string>> window;
+    bridge::on_window_message("main", text, [&](const json& id, const std::string& reply) {
+        window.emplace_back(id, reply);
+    });
+    EXPECT_EQ(window, (std::vector<std::pair<json, std::string>>{{json(5), expected}}));
+}
+
 TEST_F(BridgeTest, WindowCallsAreAnsweredWithTheirNumberOrLogged) {
     std::vector<std::pair<json, std::string>> answers;
     auto reply = [&](const json& id, const std::string& text) { answers.emplace_back(id, text); };
@@ -252,7 +275,7 @@ TEST(Bridge, EveryCommandNameIsUniqueAndWellFormed) {
 // takes its names off this list; when everything is built it is empty.
 TEST(Bridge, CommandsNotBuiltYet) {
     bridge::clear_handlers_for_tests();
-    commands::install();
+    app::install_all_commands();
     const std::set<std::string_view> built = {
         "debug_log",
         "start_native_recording",
@@ -291,7 +314,7 @@ TEST(Bridge, BlockingBodiesRunOffTheCallingThreadAndManyRunAtOnce) {
     std::atomic<int> peak{0};
     std::promise<void> open_gate;
     std::shared_future<void> gate = open_gate.get_future().share();
-    bridge::register_handler("kelvo_status", bridge::RunMode::blocking, [&](const bridge::CallContext&, const json&) {
+    bridge::register_handler("kelvo_status", bridge::RunMode::blocking, [&](const bridge::CallContext&, const ordered_json&) {
         int now = ++inside;
         int p = peak.load();
         while (now > p && !peak.compare_exchange_weak(p, now)) {}
@@ -317,10 +340,10 @@ TEST(Bridge, BlockingBodiesRunOffTheCallingThreadAndManyRunAtOnce) {
 }
 
 TEST(Bridge, ABodyThatThrowsAnswersAnErrorAndNothingEnds) {
-    bridge::register_handler("kelvo_status", bridge::RunMode::blocking, [](const bridge::CallContext&, const json&) -> Answer {
+    bridge::register_handler("kelvo_status", bridge::RunMode::blocking, [](const bridge::CallContext&, const ordered_json&) -> Answer {
         throw std::runtime_error("boom");
     });
-    bridge::register_handler("bar_hold", bridge::RunMode::at_once, [](const bridge::CallContext&, const json&) -> Answer {
+    bridge::register_handler("bar_hold", bridge::RunMode::at_once, [](const bridge::CallContext&, const ordered_json&) -> Answer {
         throw 42;
     });
     EXPECT_EQ(test::call("kelvo_status", json::object()).error, "internal: kelvo_status failed: boom");
@@ -330,7 +353,7 @@ TEST(Bridge, ABodyThatThrowsAnswersAnErrorAndNothingEnds) {
 
 TEST(Bridge, DebugLogWritesOneUiLine) {
     bridge::clear_handlers_for_tests();
-    commands::install();
+    app::install_all_commands();
     const std::pair<std::string, std::string> cases[] = {
         {"page started in window pill", "[ui] page started in window pill\n"},
         // Nothing from the page may start a line of its own or drive the terminal that shows the log.

@@ -12,7 +12,7 @@
 #include "app/bridge/browser_transport.h"
 #include "app/bridge/command_table.h"
 #include "app/bridge/handlers.h"
-#include "app/commands.h"
+#include "app/command_modules.h"
 #include "app/events.h"
 #include "test_support.h"
 
@@ -28,7 +28,7 @@ struct BrowserTransportTest : test::SimApp {
     void SetUp() override {
         SimApp::SetUp();
         bridge::clear_handlers_for_tests();
-        commands::install();
+        app::install_all_commands();
         shell.set_sink([this](const platform::DeliveredEvent& e) {
             transport.hub().publish(e.target, e.name, e.payload_json);
         });
@@ -113,6 +113,18 @@ TEST_F(BrowserTransportTest, CallsAnswerOkOrErr) {
     EXPECT_EQ(res->body, R"({"err":"not_available: bar_release is not built yet"})");
 }
 
+// A record reaches the page over HTTP with its members in the order it was written.
+TEST_F(BrowserTransportTest, AnswerRecordsKeepTheirMemberOrder) {
+    bridge::register_handler("kelvo_folder_ai", bridge::RunMode::blocking,
+                             [](const bridge::CallContext&, const nlohmann::ordered_json& args) {
+                                 return bridge::ok(args.at("request"));
+                             });
+    const std::string record = R"({"when":{"time":"09:00","date":"2026-01-06"},"text":"Hi.","engine":""})";
+    auto res = invoke(R"({"cmd":"kelvo_folder_ai","args":{"task":"ask","request":)" + record + "}}", auth());
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, R"({"ok":)" + record + "}");
+}
+
 // Reads one event stream on its own thread, collecting the event names it sees.
 struct StreamReader {
     std::vector<std::string> names;
@@ -173,7 +185,7 @@ TEST(BrowserTransportSim, RequestsAreCheckedLikeCalls) {
     bridge::BrowserTransport transport;
     std::atomic<int> reached{0};
     ASSERT_FALSE(transport
-                     .start(0, [&](const json&) {
+                     .start(0, [&](const nlohmann::ordered_json&) {
                          ++reached;
                          return bridge::ok("done");
                      })

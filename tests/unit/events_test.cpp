@@ -26,10 +26,21 @@ TEST_F(EventsTest, TargetsAndPayloads) {
     auto got = shell.delivered_events();
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].target, "");
-    EXPECT_EQ(got[0].payload_json, R"({"assistant":false,"name":"tap","target":null})");
+    EXPECT_EQ(got[0].payload_json, R"({"name":"tap","assistant":false,"target":null})");
     EXPECT_EQ(got[1].target, "pill");
     EXPECT_EQ(got[1].payload_json, "null");
     EXPECT_EQ(got[2].payload_json, "\"bad \xEF\xBF\xBD utf8\"");
+}
+
+// A record sent as a payload reaches the page with its members in the order it was built.
+TEST_F(EventsTest, RecordPayloadsKeepTheirMemberOrder) {
+    const auto record = nlohmann::ordered_json::parse(
+        R"({"phase":"downloading","version":"1.2.0","progress":0.5,"error":null,"checked_at":17})");
+    EXPECT_TRUE(events::emit("update-state", record));
+    EXPECT_TRUE(events::emit_to("main", "update-state", record));
+    auto got = shell.delivered_events();
+    ASSERT_EQ(got.size(), 2u);
+    for (const auto& e : got) EXPECT_EQ(e.payload_json, record.dump());
 }
 
 TEST(Events, WithoutAShellNothingIsSentAndNothingFails) {

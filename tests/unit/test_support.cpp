@@ -17,7 +17,7 @@ void use_speech(platform::SpeechFacility* speech) {
     app::set_handle(h);
 }
 
-bridge::Answer call(const std::string& name, const nlohmann::json& args, const std::string& window) {
+bridge::Answer call(const std::string& name, const nlohmann::ordered_json& args, const std::string& window) {
     auto promise = std::make_shared<std::promise<bridge::Answer>>();
     auto future = promise->get_future();
     bridge::invoke({window}, name, args, [promise](const bridge::Answer& a) { promise->set_value(a); });

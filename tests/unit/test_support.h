@@ -32,7 +32,7 @@ void use_audio_input(platform::AudioInput* input);
 void use_speech(platform::SpeechFacility* speech);
 
 // Calls a command and waits for its answer, wherever it runs.
-bridge::Answer call(const std::string& name, const nlohmann::json& args, const std::string& window = "main");
+bridge::Answer call(const std::string& name, const nlohmann::ordered_json& args, const std::string& window = "main");
 
 // A fresh empty directory under the system's temporary folder.
 std::filesystem::path temp_dir(const std::string& name);

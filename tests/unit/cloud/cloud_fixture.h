@@ -5,7 +5,7 @@
 
 #include "app/bridge/handlers.h"
 #include "cloud/account/session.h"
-#include "cloud/commands.h"
+#include "app/command_modules.h"
 #include "cloud/kelvo_server/device_id.h"
 #include "cloud/kelvo_server/endpoints.h"
 #include "cloud/kelvo_server/http_client.h"
@@ -34,7 +34,7 @@ struct CloudTest : SimApp {
         cloud::set_device_id_for_tests(std::string(test_device_id));
         account::reset_session_for_tests();
         bridge::clear_handlers_for_tests();
-        install_cloud_commands();
+        app::install_all_commands();
     }
     void TearDown() override {
         bridge::clear_handlers_for_tests();
@@ -57,7 +57,7 @@ struct CloudTest : SimApp {
     }
 
     // Calls a command with standard output captured: {answer, log}.
-    std::pair<bridge::Answer, std::string> logged_call(const std::string& name, const nlohmann::json& args) {
+    std::pair<bridge::Answer, std::string> logged_call(const std::string& name, const nlohmann::ordered_json& args) {
         ::testing::internal::CaptureStdout();
         auto a = call(name, args);
         return {a, ::testing::internal::GetCapturedStdout()};

@@ -1,8 +1,11 @@
 // Records keep their members in the order they are written: the bodies the
 // service receives, the replies handed on unchanged, and the records made here.
 #include <functional>
+#include <future>
 
 #include <gtest/gtest.h>
+
+#include "app/bridge/dispatcher.h"
 
 #include "cloud/account/email_sign_in.h"
 #include "cloud/account/profile.h"
@@ -54,6 +57,39 @@ TEST_F(MemberOrder, BodiesForwardedToTheServiceKeepTheOrderTheyCameIn) {
     for (const auto& c : cases) {
         auto r = quietly(c.call);
         EXPECT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(service.requests("POST", c.path).back().body, c.body);
+    }
+}
+
+// The same records sent by the page as call messages: the command hands them on as written.
+TEST_F(MemberOrder, CommandsForwardThePagesRecordsInTheOrderItWroteThem) {
+    sign_in();
+    const std::string note = R"({"time":"09:00","ref":1,"text":"call Bo","folder":"Work","done":false})";
+    const std::string change =
+        R"({"kind":"note","id":"n1","base_rev":null,"data":{"text":"call Bo","folder_id":"f1",)"
+        R"("tags":[],"when":null,"done":false,"created_at":"2026-01-05T09:00:00Z"}})";
+    service.on("POST", "/organise", {200, R"({"text":"Done."})"});
+    service.on("POST", "/sync/push", {200, "{}"});
+    struct Case {
+        std::string message, path, body;
+    };
+    const Case cases[] = {
+        {R"({"cmd":"kelvo_organise","args":{"instruction":"sum up","today":"2026-01-05","scope":"all","notes":[)" +
+             note + "]}}",
+         "/organise", R"({"instruction":"sum up","today":"2026-01-05","scope":"all","notes":[)" + note + "]}"},
+        {R"({"cmd":"kelvo_folder_ai","args":{"task":"ask","request":{"question":"who?","notes":[)" + note + "]}}}",
+         "/organise", R"({"question":"who?","notes":[)" + note + R"(],"task":"ask"})"},
+        {R"({"cmd":"kelvo_sync_push","args":{"changes":[)" + change + "]}}", "/sync/push",
+         R"({"changes":[)" + change + "]}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.substr(0, 40));
+        auto answer = std::make_shared<std::promise<bridge::Answer>>();
+        ::testing::internal::CaptureStdout();
+        bridge::invoke_message({}, c.message, [answer](const bridge::Answer& a) { answer->set_value(a); });
+        const bridge::Answer a = answer->get_future().get();
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(a.ok) << a.error;
         EXPECT_EQ(service.requests("POST", c.path).back().body, c.body);
     }
 }

@@ -13,7 +13,7 @@
 #include "app/shared_state.h"
 #include "app/threads.h"
 #include "dictation/capture.h"
-#include "dictation/commands.h"
+#include "app/command_modules.h"
 #include "dictation/recogniser.h"
 #include "dictation/recording_buffer.h"
 #include "dictation/session.h"
@@ -138,7 +138,7 @@ struct SessionTest : test::SimApp {
     void SetUp() override {
         SimApp::SetUp();
         bridge::clear_handlers_for_tests();
-        install_dictation_commands();
+        app::install_all_commands();
         test::use_audio_input(&mic);
         use_models("en");
         reset_session_for_tests();

@@ -10,7 +10,7 @@
 
 #include "app/bridge/handlers.h"
 #include "app/shared_state.h"
-#include "insertion/commands.h"
+#include "app/command_modules.h"
 #include "insertion/target_windows.h"
 #include "platform/sim/sim_desktop.h"
 #include "../test_support.h"
@@ -60,7 +60,7 @@ struct DesktopApp : ::testing::Test {
 
     void SetUp() override {
         bridge::clear_handlers_for_tests();
-        insertion::install_desktop_commands();
+        app::install_all_commands();
         shared().remembered_app.update([](auto& r) { r.reset(); });
         insertion::forget_windows();
         app::Handle h{&shell, &processes, &clock};

@@ -1,0 +1,19 @@
+#include "app/command_modules.h"
+
+#include "app/commands.h"
+#include "cloud/commands.h"
+#include "dictation/commands.h"
+#include "insertion/commands.h"
+#include "system/commands.h"
+
+namespace kelvo::app {
+
+void install_all_commands() {
+    app::install_commands();
+    dictation::install_commands();
+    insertion::install_commands();
+    system::install_commands();
+    cloud::install_commands();
+}
+
+}  // namespace kelvo::app
