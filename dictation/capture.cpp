@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -78,8 +79,9 @@ Outcome<Stream> open_microphone(std::optional<std::uint64_t> generation) {
     auto format = in ? in->default_input_format(why) : std::nullopt;
     if (!format) return R::failure(why.empty() ? "no microphone" : why);
     const double nominal = format->sample_rate;
+    constexpr std::uint32_t max_rate = std::numeric_limits<std::uint32_t>::max();
     std::uint32_t rate = 0;
-    if (nominal >= 4294967295.0) rate = 4294967295u;
+    if (nominal >= static_cast<double>(max_rate)) rate = max_rate;
     else if (nominal > 0) rate = static_cast<std::uint32_t>(nominal);  // NaN and negatives give 0
     if (generation) (void)open_recording(*generation, rate);  // a late open finds another tag
     if (format->channels == 0) return R::failure("channel count must be at least 1");

@@ -15,6 +15,11 @@ struct CaptureParameters {
     float level_decay = 0.6f;          // share of the last shown level kept on a falling tick
     int probe_hold_ms = 200;           // the permission probe keeps its stream open this long
     int settle_wait_ms = 1000;         // at most this long a stop waits for its running stream's release
+    // Quiet recordings are brought up before recognition; near-silent and loud ones stay as they are.
+    float normalise_min_peak = 0.008f;     // at or below: near-silent, left alone
+    float normalise_max_peak = 0.7f;       // at or above: loud enough, left alone
+    float normalise_target_peak = 0.85f;   // the peak a quiet recording is brought to...
+    float normalise_max_gain = 6.0f;       // ...by at most this factor
 };
 inline CaptureParameters default_capture_parameters() { return {}; }
 

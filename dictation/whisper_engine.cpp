@@ -16,6 +16,7 @@
 #include "dictation/parameters.h"
 #include "dictation/segments.h"
 #include "dictation/utf8_text.h"
+#include "platform/text/log_text.h"
 
 namespace kelvo::dictation {
 namespace {
@@ -82,10 +83,13 @@ ModelPlaces model_places() {
 // thread for the error text, and keep the rest of its chatter out of the process log.
 thread_local std::string last_engine_error;
 
+// The error names files whose paths come from outside (the environment, the home folder), and it
+// reaches the log and the page: one line, nothing that could forge another.
+constexpr std::size_t engine_error_bytes = 400;
+
 void on_engine_log(ggml_log_level level, const char* text, void*) {
     if (level != GGML_LOG_LEVEL_ERROR || !text) return;
-    std::string line = replace_invalid_utf8(text);
-    last_engine_error = std::string(trim(line));
+    last_engine_error = text::for_log(trim(text), engine_error_bytes);
 }
 
 void quiet_engine_log() {

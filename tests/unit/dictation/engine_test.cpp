@@ -1,9 +1,13 @@
 // The local engine on generated models: search, load, detection, decoding, filtering, errors.
 #include <sched.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -145,6 +149,29 @@ TEST_F(EngineTest, ARefusedFileGivesTheSameErrorUntilItChanges) {
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(engine.ensure_loaded(), std::nullopt);
     ::testing::internal::GetCapturedStdout();
+}
+
+// whisper.cpp names the file it could not open in its error, and the path comes from outside
+// (the environment, the home folder): the error stays one line the log can take.
+TEST_F(EngineTest, AnEngineErrorNamingAnOutsidePathStaysOneSafeLine) {
+    const auto odd = dir / "models\n[rec] forged\x1b[2J";
+    fs::create_directories(odd);
+    // A socket: it exists, so the model is found there, but it cannot be opened as a file.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const auto socket_path = (odd / speech_model_name).string();
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    use_models_from(odd);
+    const auto error = EngineLock::wait().ensure_loaded();
+    ::close(fd);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->starts_with("couldn't load the speech model: ")) << *error;
+    EXPECT_NE(error->find("[rec] forged"), std::string::npos) << *error;  // the path is still named
+    EXPECT_EQ(error->find_first_of("\n\r\x1b"), std::string::npos) << *error;
 }
 
 TEST_F(EngineTest, MissingVoiceDetectorIsLoggedAndDecodingGoesOn) {

@@ -174,6 +174,16 @@ TEST(SimMicrophone, EachPacerFeedsItsOwnStreamOnly) {
         << first.size() << " " << second.size();
     // Releasing the first waits for its pacer's next tick; the second keeps being fed alone.
     std::thread release([&] { a.reset(); });
+    // A failed assertion must not leave it running: the clock lets the pacer go, then it is joined.
+    struct JoinAtExit {
+        std::thread& thread;
+        platform::SimClock& clock;
+        ~JoinAtExit() {
+            if (!thread.joinable()) return;
+            clock.release_all();
+            thread.join();
+        }
+    } joined{release, clock};
     ASSERT_TRUE(wait_for([&] { return mic.streams_running() == 1 && clock.sleepers() == 2; }));
     clock.advance(std::chrono::milliseconds(10));
     release.join();
