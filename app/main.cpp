@@ -24,6 +24,7 @@
 #ifdef KELVO_WITH_GTK
 #include "platform/linux/gtk_shell.h"
 #endif
+#include "platform/text/log_text.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
     if (!o.sim && !o.serve && display && *display) {
         std::string gtk_error;
         if (auto gtk = platform::GtkShell::create(desktop_shell_options(), gtk_error)) b.shell = std::move(gtk);
-        else log::line("[ui] cannot open windows (" + gtk_error + "): showing the page in a browser instead");
+        else log::line("[ui] cannot open windows (" + text::for_log(gtk_error, log::limits().name_bytes) + "): showing the page in a browser instead");
     }
 #endif
     if (!b.shell) error = serve_page(b, page, o, console_fd);

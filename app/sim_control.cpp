@@ -127,7 +127,7 @@ platform::SimBackendParams backend_params() {
     if (!path || !*path) return params;
     std::string error;
     params.microphone_sound = wav_reader()(path, error);
-    if (!params.microphone_sound) log::line("[rec] the sim microphone cannot play " + std::string(path) + ": " + error);
+    if (!params.microphone_sound) log::line("[rec] the sim microphone cannot play " + text::for_log(path, log::limits().name_bytes) + ": " + text::for_log(error, log::limits().name_bytes));
     return params;
 }
 

@@ -16,6 +16,7 @@
 #include "dictation/parameters.h"
 #include "dictation/recording_buffer.h"
 #include "dictation/workers.h"
+#include "platform/text/log_text.h"
 
 namespace kelvo::dictation {
 namespace {
@@ -98,7 +99,7 @@ Outcome<Stream> open_microphone(std::optional<std::uint64_t> generation) {
     }
     std::string error;
     auto stream = in->build_stream(
-        *format, std::move(on_data), [](const std::string& e) { log::line("[rec] microphone error: " + e); }, error);
+        *format, std::move(on_data), [](const std::string& e) { log::line("[rec] microphone error: " + text::for_log(e, log::limits().name_bytes)); }, error);
     if (!stream) return R::failure(error.empty() ? "the input stream could not be built" : error);
     if (auto start_error = stream->start()) return R::failure(*start_error);
     return R::success(std::move(stream));
@@ -107,7 +108,7 @@ Outcome<Stream> open_microphone(std::optional<std::uint64_t> generation) {
 void microphone_thread(std::shared_ptr<CaptureChannel> channel, std::uint64_t generation) {
     auto opened = open_microphone(generation);
     if (!opened.ok()) {
-        log::line("[rec] couldn't open the microphone: " + opened.error);
+        log::line("[rec] couldn't open the microphone: " + text::for_log(opened.error, log::limits().name_bytes));
         recording_failed(generation);
         channel->mark_released();
         return;
@@ -191,7 +192,7 @@ void probe_microphone() {
     if (shared().recording_active.load()) return;
     auto opened = open_microphone(std::nullopt);
     if (!opened.ok()) {
-        log::line("[rec] couldn't open the microphone: " + opened.error);
+        log::line("[rec] couldn't open the microphone: " + text::for_log(opened.error, log::limits().name_bytes));
         return;
     }
     if (auto* clock = app::handle().clock) clock->sleep_for(std::chrono::milliseconds(parameters().probe_hold_ms));
