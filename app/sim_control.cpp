@@ -111,13 +111,13 @@ bridge::Answer handle(const Facilities& sim, const ordered_json& request) {
 }
 
 platform::SimSoundReader wav_reader() {
-    return [](const std::string& path, std::string& error) -> std::optional<platform::SimSound> {
+    return [](const std::string& path, std::string& error) -> std::optional<platform::SoundSamples> {
         auto wav = dictation::read_wav_file(path);
         if (!wav.ok()) {
             error = wav.error;
             return std::nullopt;
         }
-        return platform::SimSound{std::move(wav.value->interleaved), wav.value->channels, wav.value->sample_rate};
+        return std::move(*wav.value);
     };
 }
 

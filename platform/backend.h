@@ -14,7 +14,7 @@
 #include "platform/keyring.h"
 #include "platform/process_runner.h"
 #include "platform/shell.h"
-#include "platform/sim/sim_sound.h"
+#include "platform/sound_samples.h"
 #include "platform/speech_facility.h"
 
 namespace kelvo::platform {
@@ -57,7 +57,7 @@ Backend linux_backend(const LinuxBackendParams& params);
 
 struct SimBackendParams {
     bool follow_real_time = true;            // the sim clock moves with real time until told otherwise
-    std::optional<SimSound> microphone_sound;  // what the microphone plays; nothing: it stays silent
+    std::optional<SoundSamples> microphone_sound;  // what the microphone plays; nothing: it stays silent
 };
 Backend sim_backend(const SimBackendParams& params);
 

@@ -33,7 +33,7 @@ json describe(SimAudioInput& mic) {
 
 }  // namespace
 
-void play_sim_sound(SimAudioInput& mic, SimSound sound) {
+void play_sim_sound(SimAudioInput& mic, SoundSamples sound) {
     AudioFormat f;
     f.sample_format = SampleFormat::f32;
     f.format_name = "float32le";
@@ -70,7 +70,7 @@ SimReply script_sim_microphone(SimAudioInput* mic, const json& request, const Si
         if (const json* v = member(request, key); v && !v->is_string())
             return fail(std::string("bad_request: microphone: ") + key + " must be a text");
 
-    std::optional<SimSound> wav;
+    std::optional<SoundSamples> wav;
     if (file) {
         if (!read_file) return fail("bad_request: microphone: sound files cannot be read in this run");
         std::string error;

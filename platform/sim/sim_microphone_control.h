@@ -13,15 +13,15 @@
 
 #include "platform/sim/sim_audio_input.h"
 #include "platform/sim/sim_reply.h"
-#include "platform/sim/sim_sound.h"
+#include "platform/sound_samples.h"
 
 namespace kelvo::platform {
 
 // Reads a sound file, or says why it cannot in `error`.
-using SimSoundReader = std::function<std::optional<SimSound>(const std::string& path, std::string& error)>;
+using SimSoundReader = std::function<std::optional<SoundSamples>(const std::string& path, std::string& error)>;
 
 // Plays `sound` from the next stream on, in its own channels and rate.
-void play_sim_sound(SimAudioInput& mic, SimSound sound);
+void play_sim_sound(SimAudioInput& mic, SoundSamples sound);
 
 // Without a reader, a "file" is refused.
 SimReply script_sim_microphone(SimAudioInput* mic, const nlohmann::json& request, const SimSoundReader& read_file = {});

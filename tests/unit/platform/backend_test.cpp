@@ -77,7 +77,7 @@ TEST(Backends, TheSimPartsAreTheFacilitiesTheHandleReaches) {
 }
 
 TEST(Backends, TheSimMicrophonePlaysTheSoundItWasGiven) {
-    SimSound sound{{0.5f, -0.5f, 0.25f, 0.0f}, 2, 22050};
+    SoundSamples sound{{0.5f, -0.5f, 0.25f, 0.0f}, 2, 22050};
     Backend b = sim_backend({false, sound});
     std::string error;
     auto format = b.audio_input->default_input_format(error);
