@@ -18,10 +18,10 @@ namespace {
 using platform::FrontApp;
 using std::chrono::milliseconds;
 
-std::string quoted(std::string_view s) { return "\"" + for_log(s) + "\""; }
+std::string quoted_for_log(std::string_view s) { return "\"" + for_log(s) + "\""; }
 
 std::string describe(const std::optional<FrontApp>& app) {
-    return app ? quoted(app->name) + "/" + quoted(app->bundle_id) : "none";
+    return app ? quoted_for_log(app->name) + "/" + quoted_for_log(app->bundle_id) : "none";
 }
 
 std::optional<FrontApp> query_front(platform::FrontApps& apps) { return apps.front_app().app; }
@@ -86,7 +86,7 @@ PasteAnswer paste_text(const platform::Desktop& desktop, platform::Clock& clock,
     const std::string bundle = clean_target(target_bundle_id);
     auto front = query_front(*desktop.apps);
 
-    log::line("[paste " + log::time_of_day(clock.wall_now()) + "] target=" + quoted(app) + "/" + quoted(bundle) +
+    log::line("[paste " + log::time_of_day(clock.wall_now()) + "] target=" + quoted_for_log(app) + "/" + quoted_for_log(bundle) +
               " front=" + describe(front) + status_line(system::measure_system_status(*desktop.permissions)));
 
     front = bring_back(*desktop.apps, clock, p, app, bundle, std::move(front));

@@ -41,14 +41,14 @@ std::mutex& slot_mutex() {
     static auto* m = new std::mutex();
     return *m;
 }
-std::shared_ptr<Session>& slot() {  // guarded by slot_mutex()
+std::shared_ptr<Session>& bridge_slot() {  // guarded by slot_mutex()
     static auto* s = new std::shared_ptr<Session>();
     return *s;
 }
 
 std::shared_ptr<Session> current() {
     std::lock_guard lock(slot_mutex());
-    return slot();
+    return bridge_slot();
 }
 
 // Empties the slot if it still holds `session` (any session when null) and cancels that task.
@@ -56,7 +56,7 @@ void close_session(const std::shared_ptr<Session>& session) {
     std::shared_ptr<Session> taken;
     {
         std::lock_guard lock(slot_mutex());
-        if (!session || slot() == session) taken = std::move(slot());
+        if (!session || bridge_slot() == session) taken = std::move(bridge_slot());
     }
     if (!taken && session) taken = session;
     if (taken && taken->task) taken->task->cancel();
@@ -161,7 +161,7 @@ bool kelvo_speech_start(const char* locale, const char* hints) {
         std::shared_ptr<Session> replaced;
         {
             std::lock_guard lock(slot_mutex());
-            replaced = std::exchange(slot(), std::move(session));
+            replaced = std::exchange(bridge_slot(), std::move(session));
         }
         if (replaced && replaced->task) replaced->task->cancel();
         return true;

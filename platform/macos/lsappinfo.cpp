@@ -1,18 +1,13 @@
 #include "platform/macos/lsappinfo.h"
 
+#include "platform/text/ascii_space.h"
+
 #include <charconv>
 
 #include <nlohmann/json.hpp>
 
 namespace kelvo::macos {
 namespace {
-
-std::string_view trim(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 // Output as UTF-8 with invalid bytes replaced (the JSON library's replacement does exactly that).
 std::string lossy_utf8(const std::string& bytes) {
@@ -34,7 +29,7 @@ std::optional<std::string> front_serial(platform::ProcessRunner& runner, std::st
         error = "Failed to run lsappinfo: " + result.failure;
         return std::nullopt;
     }
-    std::string serial(trim(lossy_utf8(result.out)));
+    std::string serial(text::trim_ascii_space(lossy_utf8(result.out)));
     if (serial.empty()) {
         error = "No frontmost application";
         return std::nullopt;
@@ -61,7 +56,7 @@ std::optional<std::string> lsappinfo_value(std::string_view output, std::string_
         std::string_view line = output.substr(0, end);
         output = end == std::string_view::npos ? std::string_view() : output.substr(end + 1);
         if (line.substr(0, prefix.size()) != prefix) continue;
-        std::string_view value = trim(line.substr(prefix.size()));
+        std::string_view value = text::trim_ascii_space(line.substr(prefix.size()));
         while (!value.empty() && value.front() == '"') value.remove_prefix(1);
         while (!value.empty() && value.back() == '"') value.remove_suffix(1);
         if (value.empty() || value == "[ NULL ]") return std::nullopt;

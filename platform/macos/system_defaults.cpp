@@ -1,5 +1,7 @@
 #include "platform/macos/system_defaults.h"
 
+#include "platform/text/ascii_space.h"
+
 #include <nlohmann/json.hpp>
 
 namespace kelvo::macos {
@@ -10,13 +12,6 @@ platform::ProcessRequest request(std::string program, std::vector<std::string> a
     r.program = std::move(program);
     r.args = std::move(args);
     return r;
-}
-
-std::string_view trim(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
 }
 
 bool succeeded(const platform::ProcessResult& r) { return r.started && r.exit_code == 0; }
@@ -46,7 +41,7 @@ platform::ProcessRequest hotkey_164_request(std::string exported) {
     return r;
 }
 
-bool dictation_enabled(std::string_view defaults_output) { return trim(defaults_output) == "1"; }
+bool dictation_enabled(std::string_view defaults_output) { return text::trim_ascii_space(defaults_output) == "1"; }
 
 bool hotkey_164_is_fn(std::string_view plutil_output) {
     const auto entry = nlohmann::json::parse(plutil_output, nullptr, /*allow_exceptions=*/false);

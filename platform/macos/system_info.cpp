@@ -1,17 +1,8 @@
 #include "platform/macos/system_info.h"
 
+#include "platform/text/ascii_space.h"
+
 namespace kelvo::macos {
-namespace {
-
-constexpr std::string_view white = " \t\r\n\v\f";
-
-std::string_view trim_view(std::string_view s) {
-    auto b = s.find_first_not_of(white);
-    if (b == std::string_view::npos) return {};
-    return s.substr(b, s.find_last_not_of(white) - b + 1);
-}
-
-}  // namespace
 
 platform::ProcessRequest system_version_request() { return {"sw_vers", {"-productVersion"}, std::nullopt, true}; }
 platform::ProcessRequest model_request() { return {"sysctl", {"-n", "hw.model"}, std::nullopt, true}; }
@@ -21,7 +12,7 @@ platform::ProcessRequest platform_uuid_request() {
 
 std::string trimmed_output(const platform::ProcessResult& result) {
     if (!result.started) return {};
-    return std::string(trim_view(result.out));
+    return std::string(text::trim_ascii_space(result.out));
 }
 
 std::string platform_uuid_from_ioreg(std::string_view output) {
@@ -34,7 +25,7 @@ std::string platform_uuid_from_ioreg(std::string_view output) {
         if (eq == std::string_view::npos) return {};
         std::string_view value = line.substr(eq + 1);
         value = value.substr(0, value.find('='));
-        value = trim_view(value);
+        value = text::trim_ascii_space(value);
         while (!value.empty() && value.front() == '"') value.remove_prefix(1);
         while (!value.empty() && value.back() == '"') value.remove_suffix(1);
         return std::string(value);
