@@ -1,0 +1,31 @@
+#pragma once
+// The 16 kHz converter's windowed-sinc kernels: one per input rate, built on first use and kept
+// for the process, shared read-only by every thread that converts.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kelvo::dictation {
+
+inline constexpr int kernel_phases = 1024;
+
+struct RateKernel {
+    std::uint32_t rate = 0;
+    double ratio = 0;  // input samples per output sample
+    int half = 0;
+    int taps = 0;
+    std::vector<float> values;    // kernel_phases x taps
+    std::vector<float> row_sums;  // each row summed in tap order, as the edge path sums it
+};
+
+struct ResamplerParams {
+    std::size_t kept_rates;  // kernels kept at once; the least recently used goes first
+};
+ResamplerParams resampler_params();
+
+// The kernel for a rate (not 0, not 16000). The first caller for a rate builds it; the others
+// wait for that and share it.
+std::shared_ptr<const RateKernel> kernel_for_rate(std::uint32_t rate);
+
+}  // namespace kelvo::dictation
