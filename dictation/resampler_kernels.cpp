@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 #include <numbers>
+#include <numeric>
 #include <utility>
 
 #include "dictation/resampler.h"
@@ -33,6 +34,29 @@ RateKernel make_kernel(std::uint32_t rate) {
         }
         k.row_sums[p] = sum;
     }
+    // Output o sits at o * rate / 16000 input samples. Its fraction a / 16000 (a integer) in
+    // steps of 1/1024 is 8a / 125, never exactly half-way between two steps and at least 1/250
+    // of a step away from half-way; the double-precision position the converter computes is
+    // off by at most pos * 2^-52, far less than that while pos < 2^33. So exact integer
+    // arithmetic here picks the same first sample and phase as the converter's rounding there.
+    const std::uint32_t common = std::gcd(rate, recogniser_rate);
+    k.period_outputs = recogniser_rate / common;
+    k.period_inputs = rate / common;
+    k.period_first.resize(k.period_outputs);
+    k.period_phase.resize(k.period_outputs);
+    for (std::size_t o = 0; o < k.period_outputs; ++o) {
+        const std::uint64_t at = o * std::uint64_t{rate};
+        std::uint64_t first = at / recogniser_rate;
+        const std::uint64_t fraction = at % recogniser_rate;
+        // round(fraction * 1024 / 16000), with no exact halves to break
+        std::uint64_t phase = (fraction * 2 * kernel_phases + recogniser_rate) / (2 * std::uint64_t{recogniser_rate});
+        if (phase == kernel_phases) {
+            phase = 0;
+            ++first;
+        }
+        k.period_first[o] = static_cast<std::uint32_t>(first);
+        k.period_phase[o] = static_cast<std::uint16_t>(phase);
+    }
     return k;
 }
 
@@ -56,6 +80,7 @@ Kept& kept() {
 ResamplerParams resampler_params() {
     return {
         .kept_rates = 4,
+        .block_outputs = 128,
     };
 }
 
