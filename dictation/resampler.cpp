@@ -92,7 +92,8 @@ template <int L>
     gather_rows_plain<4>(y, from, r, rows);
 }
 
-// Called once per block, not inlined: only a function built for AVX may hold its instructions.
+// Not forced inline: the generic template that calls it is not built for AVX, and only a function
+// built for AVX may take in its instructions. It runs once per block.
 [[gnu::target("avx")]] void gather_rows_8(float* y, const float* const* from, std::size_t rows) {
     std::size_t r = 0;
     for (; r + 8 <= rows; r += 8) {

@@ -14,7 +14,6 @@ namespace {
 
 RateKernel make_kernel(std::uint32_t rate) {
     RateKernel k;
-    k.rate = rate;
     k.ratio = static_cast<double>(rate) / recogniser_rate;
     const double c = std::max(k.ratio, 1.0);
     k.half = static_cast<int>(std::ceil(8.0 * c));

@@ -11,7 +11,6 @@ namespace kelvo::dictation {
 inline constexpr int kernel_phases = 1024;
 
 struct RateKernel {
-    std::uint32_t rate = 0;
     double ratio = 0;  // input samples per output sample
     int half = 0;
     int taps = 0;
