@@ -20,26 +20,6 @@
 namespace kelvo::dictation {
 namespace {
 
-struct Placement {
-    long long first = 0;  // the input sample at or before the output's position
-    int phase = 0;        // the position between it and the next, in 1/kernel_phases
-};
-
-// floor(pos) and round-half-away-from-zero of the fraction, exactly as std::floor and
-// std::lround give them for a non-negative position, without the library calls.
-inline Placement place(std::size_t i, double ratio) {
-    const double pos = static_cast<double>(i) * ratio;
-    auto first = static_cast<long long>(pos);  // truncation is floor for pos >= 0
-    const double scaled = (pos - static_cast<double>(first)) * kernel_phases;
-    auto phase = static_cast<long long>(scaled);
-    if (scaled - static_cast<double>(phase) >= 0.5) ++phase;  // exact: both on the same grid
-    if (phase == kernel_phases) {
-        phase = 0;
-        ++first;
-    }
-    return {first, static_cast<int>(phase)};
-}
-
 inline long long first_tap(const RateKernel& k, Placement p) { return p.first + 1 - k.half; }
 
 inline float scaled(float acc, float wsum) { return std::fabs(wsum) > 1e-6f ? acc / wsum : 0.0f; }

@@ -33,11 +33,12 @@ RateKernel make_kernel(std::uint32_t rate) {
         }
         k.row_sums[p] = sum;
     }
-    // Output o sits at o * rate / 16000 input samples. Its fraction a / 16000 (a integer) in
-    // steps of 1/1024 is 8a / 125, never exactly half-way between two steps and at least 1/250
-    // of a step away from half-way; the double-precision position the converter computes is
-    // off by at most pos * 2^-52, far less than that while pos < 2^33. So exact integer
-    // arithmetic here picks the same first sample and phase as the converter's rounding there.
+    // Output o sits at o * rate / 16000 input samples, a fraction a / 16000 past a sample (a an
+    // integer). In steps of 1/1024 that is 8a / 125: never exactly half-way between two steps,
+    // and at least 1/250 of a step away from half-way. The double-precision position place()
+    // computes is off by at most pos * 2^-52 samples, below 2^33 samples at most 1/512 of a
+    // step: too little to cross a half-way point or a whole sample. So below that, exact
+    // integer arithmetic here picks the same first sample and phase as the rounding there.
     const std::uint32_t common = std::gcd(rate, recogniser_rate);
     k.period_outputs = recogniser_rate / common;
     k.period_inputs = rate / common;

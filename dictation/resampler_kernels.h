@@ -25,9 +25,37 @@ struct RateKernel {
     std::vector<std::uint16_t> period_phase;
 };
 
-// Below this input length the pattern above gives each output exactly the first sample and
-// phase the converter's double-precision position gives it.
+struct Placement {
+    long long first = 0;  // the input sample at or before the output's position
+    int phase = 0;        // the position between it and the next, in 1/kernel_phases
+};
+
+// Output i's place from its position i * ratio in double precision: floor, and the fraction
+// rounded half away from zero, exactly as std::floor and std::lround give them for a
+// non-negative position, without the library calls.
+inline Placement place(std::size_t i, double ratio) {
+    const double pos = static_cast<double>(i) * ratio;
+    auto first = static_cast<long long>(pos);  // truncation is floor for pos >= 0
+    const double scaled = (pos - static_cast<double>(first)) * kernel_phases;
+    auto phase = static_cast<long long>(scaled);
+    if (scaled - static_cast<double>(phase) >= 0.5) ++phase;  // exact: both on the same grid
+    if (phase == kernel_phases) {
+        phase = 0;
+        ++first;
+    }
+    return {first, static_cast<int>(phase)};
+}
+
+// Positions below this many input samples get the same place from the kept pattern as from
+// place().
 inline constexpr long long pattern_exact_below_samples = 1LL << 33;
+
+// Output i's place from the kept pattern.
+inline Placement pattern_place(const RateKernel& k, std::size_t i) {
+    const std::size_t in_period = i % k.period_outputs;
+    return {static_cast<long long>(i / k.period_outputs * k.period_inputs + k.period_first[in_period]),
+            k.period_phase[in_period]};
+}
 
 struct ResamplerParams {
     std::size_t kept_rates;     // kernels kept at once; the least recently used goes first

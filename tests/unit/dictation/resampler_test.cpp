@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "dictation/resampler.h"
+#include "dictation/resampler_kernels.h"
 
 // The plain loop must round every product and every sum as the converter does.
 #if defined(__clang__)
@@ -99,6 +100,39 @@ TEST(Resampler, BitIdenticalToThePlainLoop) {
     // A rate whose pattern repeats only every 16000 outputs, over enough of them.
     const auto in = noise(9 * 44101, 3);
     EXPECT_EQ(first_difference(convert_to_16k(in, 44101), plain_convert(in, 44101)), -1);
+}
+
+TEST(Resampler, PlacesFromTheRepeatingPatternEqualTheDoublePrecisionOnesUpToTheLimit) {
+    // Side by side, outputs take their first sample and phase from the rate's repeating
+    // pattern; the plain loop rounds i * ratio in double precision. They must agree for every
+    // output of every input long enough to be handed to the lanes, far beyond what a test can
+    // convert: the first outputs, the last ones below the limit, and a spread between.
+    const std::uint32_t rates[] = {1, 8000, 11025, 15999, 16001, 22050, 44100, 44101, 48000, 96000, 192000};
+    for (std::uint32_t rate : rates) {
+        const auto kernel = kernel_for_rate(rate);
+        const double ratio = static_cast<double>(rate) / 16000;
+        const auto last = static_cast<std::size_t>(static_cast<double>(pattern_exact_below_samples) / ratio);
+        std::vector<std::size_t> outputs;
+        for (std::size_t i = 0; i < 20000; ++i) outputs.push_back(i);
+        for (std::size_t i = last - 20000; i < last; ++i) outputs.push_back(i);
+        for (std::size_t j = 0; j < 200000; ++j) outputs.push_back(j * (last / 200000) + j % 7);
+        int wrong = 0;
+        for (std::size_t i : outputs) {
+            const double pos = static_cast<double>(i) * ratio;
+            auto first = static_cast<long long>(std::floor(pos));
+            long long phase = std::lround((pos - static_cast<double>(first)) * 1024);
+            if (phase == 1024) {
+                phase = 0;
+                ++first;
+            }
+            const Placement fast = place(i, ratio), kept = pattern_place(*kernel, i);
+            if (fast.first == first && fast.phase == phase && kept.first == first && kept.phase == phase) continue;
+            if (++wrong <= 3)
+                ADD_FAILURE() << "output " << i << " at " << rate << ": " << first << "+" << phase << "/1024, fast "
+                              << fast.first << "+" << fast.phase << ", pattern " << kept.first << "+" << kept.phase;
+        }
+        EXPECT_EQ(wrong, 0) << rate;
+    }
 }
 
 TEST(Resampler, ThreadsAtDifferentRatesGetTheSameOutputAsOneAtATime) {
