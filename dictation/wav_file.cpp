@@ -62,6 +62,10 @@ Outcome<WavAudio> parse_wav(std::string_view b) {
                           " bits): only 16-bit PCM and 32-bit float are read");
     if (channels == 0) return R::failure("the WAV file has no channels");
     if (rate == 0) return R::failure("the WAV file has a sample rate of 0");
+    // The converter's kernel grows with the rate: a made-up rate of millions would ask for gigabytes.
+    if (rate > highest_wav_rate)
+        return R::failure("unsupported WAV sample rate (" + std::to_string(rate) + " Hz): at most " +
+                          std::to_string(highest_wav_rate) + " Hz is read");
     WavAudio audio;
     audio.channels = channels;
     audio.sample_rate = rate;

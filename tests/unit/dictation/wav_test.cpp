@@ -76,6 +76,10 @@ TEST(WavFile, RefusesWhatItCannotRead) {
          "unsupported WAV encoding (format 6, 8 bits): only 16-bit PCM and 32-bit float are read"},
         {wav(fmt(1, 0, 16000, 16) + good_data), "the WAV file has no channels"},
         {wav(fmt(1, 1, 0, 16) + good_data), "the WAV file has a sample rate of 0"},
+        {wav(fmt(1, 1, 768001, 16) + good_data),
+         "unsupported WAV sample rate (768001 Hz): at most 768000 Hz is read"},
+        {wav(fmt(1, 1, 4000000000u, 16) + good_data),
+         "unsupported WAV sample rate (4000000000 Hz): at most 768000 Hz is read"},
         {wav(chunk("fmt ", "short") + good_data), "the WAV file's format chunk is damaged"},
     };
     for (const auto& c : cases) {
