@@ -22,7 +22,7 @@
 #include "platform/backend.h"
 #include "platform/headless_shell.h"
 #ifdef KELVO_WITH_GTK
-#include "platform/linux/gtk_shell.h"
+#include "platform/linux/windows_module.h"
 #endif
 #include "platform/text/log_text.h"
 
@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
     // --sim keeps the session in memory and scripts every facility.
     platform::Backend b = o.sim ? platform::sim_backend(sim_control::backend_params())
                                 : platform::linux_backend({std::string(config::windows[0].title), data_dir::home(),
-                                                           dictation::probe_microphone});
+                                                           dictation::probe_microphone,
+                                                           [](const std::string& line) { log::line(line); }});
     Page page;
 
     std::string error;
@@ -121,7 +122,8 @@ int main(int argc, char** argv) {
     const char* display = std::getenv("DISPLAY");
     if (!o.sim && !o.serve && display && *display) {
         std::string gtk_error;
-        if (auto gtk = platform::GtkShell::create(desktop_shell_options(), gtk_error)) b.shell = std::move(gtk);
+        // The windows' module (GTK, WebKitGTK) is loaded only here: serving the page never maps it.
+        if (auto gtk = platform::load_windows(desktop_shell_options(), gtk_error)) b.shell = std::move(gtk);
         else log::line("[ui] cannot open windows (" + text::for_log(gtk_error, log::limits().name_bytes) + "): showing the page in a browser instead");
     }
 #endif

@@ -1,8 +1,11 @@
-# Shared by the benchmark scripts: starts and stops build/kelvo-flow on the
-# stand-in platform and reads the one address line it prints.
+# Shared by the benchmark scripts: starts and stops build/kelvo-flow serving the page
+# (on the stand-in platform unless KELVO_CORE_MODE says otherwise) and reads the one
+# address line it prints.
 # Source it; it defines start_core, stop_core and now_us.
+#   KELVO_CORE_MODE="--serve" bash bench/startup.sh   the real desktop facilities (loaded at first use)
 
 KELVO_BIN=${KELVO_BIN:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/kelvo-flow}
+read -r -a KELVO_CORE_ARGS <<<"${KELVO_CORE_MODE:---sim --serve}"
 
 # Microseconds since the epoch, without starting a process.
 now_us() {
@@ -18,7 +21,7 @@ start_core() {
     echo "no program at $KELVO_BIN: build it first (ninja -C build kelvo-flow)" >&2
     return 1
   fi
-  coproc CORE_PROC { exec "$KELVO_BIN" --sim --serve --port 0 --log "$log"; }
+  coproc CORE_PROC { exec "$KELVO_BIN" "${KELVO_CORE_ARGS[@]}" --port 0 --log "$log"; }
   CORE_PID=$CORE_PROC_PID
   local out_fd=${CORE_PROC[0]}
   if ! IFS= read -r -t 10 line <&"$out_fd"; then

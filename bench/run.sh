@@ -22,6 +22,8 @@ echo "== idle CPU, just after a call on a kept-alive connection (30 s)"
 bash bench/idle_cpu.sh --after-call >"$work/idle_after_call.txt"
 echo "== start to page served (20 runs)"
 bash bench/startup.sh >"$work/startup.txt"
+echo "== start to address line with the real desktop facilities, --serve (20 runs)"
+KELVO_CORE_MODE=--serve bash bench/startup.sh >"$work/startup_serve.txt"
 
 # value KEY FILE: the value of KEY=VALUE in a line of FILE.
 value() { tr ' ' '\n' <"$2" | sed -n "s/^$1=//p" | head -n 1; }
@@ -45,10 +47,14 @@ printf '%-40s %-22s %-12s %s\n' figure value aim verdict
 row() { printf '%-40s %-22s %-12s %s\n' "$@"; }
 row "invoke bar_hold p50 / p99" "$bh50 / $bh99 ms" "0.3 / 2 ms" "$(verdict "$bh50" 0.3) / $(verdict "$bh99" 2)"
 row "invoke debug_log p50 / p99" "$dl50 / $dl99 ms" "0.3 / 2 ms" "$(verdict "$dl50" 0.3) / $(verdict "$dl99" 2)"
-row "idle CPU, event stream open" "$idle %" "0.5 %" "$(verdict "$idle" 0.5)"
-row "idle CPU, just after a call" "$idle_call %" "0.5 %" "$(verdict "$idle_call" 0.5)"
-row "idle resident memory (VmRSS)" "$((rss / 1024)) MiB" "-" "-"
-row "start to address line, median" "$(value address_median_ms "$work/startup.txt") ms" "-" "-"
+row "idle CPU, event stream open" "$idle %" "0.1 %" "$(verdict "$idle" 0.1)"
+row "idle CPU, just after a call" "$idle_call %" "0.1 %" "$(verdict "$idle_call" 0.1)"
+rss_mib=$(awk -v k="$rss" 'BEGIN { printf "%.1f", k / 1024 }')
+row "idle resident memory (VmRSS)" "$rss_mib MiB" "20 MiB" "$(verdict "$rss_mib" 20)"
+a50=$(value address_median_ms "$work/startup.txt"); amax=$(value address_max_ms "$work/startup.txt")
+row "start to address line, median / max" "$a50 / $amax ms" "100 ms" "$(verdict "$a50" 100) / $(verdict "$amax" 100)"
+s50=$(value address_median_ms "$work/startup_serve.txt"); smax=$(value address_max_ms "$work/startup_serve.txt")
+row "  the same with --serve" "$s50 / $smax ms" "100 ms" "$(verdict "$s50" 100) / $(verdict "$smax" 100)"
 row "start to page served, median / max" \
   "$(value page_median_ms "$work/startup.txt") / $(value page_max_ms "$work/startup.txt") ms" "-" "-"
 echo "connections opened by the one client over 10,000 calls: bar_hold $(invoke_counter bar_hold connections %d)," \

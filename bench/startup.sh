@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Start-up time: from starting build/kelvo-flow to the first successful GET /
-# of its page, over RUNS runs (default 20). Prints median and max, in ms, for
-# the address line and for the page served (the latter includes one curl start).
-#   bash bench/startup.sh   prints "address_median_ms=.. page_median_ms=.. page_max_ms=.."
+# Start-up time: from starting build/kelvo-flow to its address line and to the first
+# successful GET / of its page, over RUNS runs (default 20). Prints median and max, in ms,
+# for both (the page served includes one curl start).
+#   bash bench/startup.sh   prints "address_median_ms=.. address_max_ms=.. page_median_ms=.. page_max_ms=.."
 set -euo pipefail
 source "$(dirname "$0")/core_process.sh"
 
@@ -32,6 +32,7 @@ for ((run = 0; run < runs; run++)); do
 done
 
 a_med=$(printf '%s\n' "${address_us[@]}" | median | ms)
+a_max=$(printf '%s\n' "${address_us[@]}" | maximum | ms)
 p_med=$(printf '%s\n' "${page_us[@]}" | median | ms)
 p_max=$(printf '%s\n' "${page_us[@]}" | maximum | ms)
-echo "runs=$runs address_median_ms=$a_med page_median_ms=$p_med page_max_ms=$p_max"
+echo "runs=$runs address_median_ms=$a_med address_max_ms=$a_max page_median_ms=$p_med page_max_ms=$p_max"

@@ -52,7 +52,9 @@ struct LinuxBackendParams {
     std::string main_window_title;           // how this program's own windows are told apart
     std::string home;                        // the user's home folder
     std::function<void()> microphone_probe;  // opens the microphone briefly, for the permission prompt
+    std::function<void(const std::string& line)> log = {};  // the backend's own diagnostics, one line each
 };
+// The desktop facilities that need X11, AT-SPI or PulseAudio are loaded at their first use.
 Backend linux_backend(const LinuxBackendParams& params);
 
 struct SimBackendParams {

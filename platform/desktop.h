@@ -1,5 +1,7 @@
 #pragma once
 // The desktop facilities of one backend, reached through the application handle.
+#include <functional>
+
 #include "platform/accessibility.h"
 #include "platform/clipboard.h"
 #include "platform/front_apps.h"
@@ -21,6 +23,10 @@ struct Desktop {
     SystemSettings* settings = nullptr;
     SoundPlayer* sounds = nullptr;
     LoginItem* login = nullptr;
+    // Facilities loaded at their first use (a serving process maps no desktop library until
+    // then) run `task` right after that first use, on the thread that made it; otherwise, and
+    // once loaded, `task` runs at once. Empty: always loaded.
+    std::function<void(std::function<void()> task)> when_loaded = {};
 };
 
 }  // namespace kelvo::platform

@@ -4,6 +4,7 @@
 #include "app/bridge/handlers.h"
 #include "app/handle.h"
 #include "app/log.h"
+#include "app/threads.h"
 #include "system/permission_report.h"
 
 namespace kelvo::system {
@@ -121,7 +122,19 @@ void free_fn_key_for_dictation() {
 
 void write_permission_report() {
     const auto d = app::handle().desktop;
-    if (d.permissions && d.settings) log::line(permission_log_line(*d.permissions, *d.settings));
+    if (!d.permissions || !d.settings) return;
+    if (!d.when_loaded) {
+        log::line(permission_log_line(*d.permissions, *d.settings));
+        return;
+    }
+    // Facilities loaded at first use are not loaded for a log line: it is written after that
+    // use, on a thread of its own so the use is not slowed by the microphone question.
+    d.when_loaded([] {
+        threads::start_one_shot("permission report", [] {
+            const auto now = app::handle().desktop;
+            if (now.permissions && now.settings) log::line(permission_log_line(*now.permissions, *now.settings));
+        });
+    });
 }
 
 }  // namespace kelvo::system

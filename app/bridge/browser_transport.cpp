@@ -16,6 +16,10 @@ namespace {
 constexpr size_t max_body_bytes = 64u << 20;
 constexpr int server_threads = 32;
 constexpr auto stream_ping = std::chrono::seconds(15);
+// An idle kept-alive connection costs CPU: the HTTP library looks at it every 10 ms until this
+// many quiet seconds have passed. Long enough for the page's calls during a dictation (a live
+// partial every 1.2 s) to share one connection.
+constexpr time_t keep_alive_seconds = 2;
 
 void send_json(httplib::Response& res, int status, const std::string& body) {
     res.status = status;
@@ -65,7 +69,7 @@ std::optional<std::string> BrowserTransport::start(int port, SimControl sim_cont
     // One connection per tab for as long as it calls; an idle kept-alive connection
     // polls inside the HTTP library, so it is let go after a few quiet seconds.
     server_->set_keep_alive_max_count(1'000'000);
-    server_->set_keep_alive_timeout(5);
+    server_->set_keep_alive_timeout(keep_alive_seconds);
     install_routes();
     if (port == 0) {
         port_ = server_->bind_to_any_port("127.0.0.1");

@@ -1,7 +1,5 @@
 #include "platform/linux/linux_desktop.h"
 
-#include <filesystem>
-
 namespace kelvo::platform {
 
 LinuxDesktop::LinuxDesktop(ProcessRunner& runner, std::string main_title, std::string executable,
@@ -14,12 +12,6 @@ LinuxDesktop::LinuxDesktop(ProcessRunner& runner, std::string main_title, std::s
 
 Desktop LinuxDesktop::desktop() {
     return {&apps_, &accessibility_, &clipboard_, &keys_, &permissions_, &share_, &settings_, &sounds_, &login_};
-}
-
-std::string own_executable() {
-    std::error_code ec;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : path.string();
 }
 
 }  // namespace kelvo::platform

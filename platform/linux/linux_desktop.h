@@ -7,6 +7,7 @@
 #include "platform/linux/linux_permissions.h"
 #include "platform/linux/linux_settings.h"
 #include "platform/linux/linux_share.h"
+#include "platform/linux/own_executable.h"
 #include "platform/linux/pulse_sound_player.h"
 #include "platform/linux/x11_clipboard.h"
 #include "platform/linux/x11_front_apps.h"
@@ -37,8 +38,5 @@ private:
     PulseSoundPlayer sounds_;
     XdgAutostart login_;
 };
-
-// This program's path from /proc/self/exe; empty when it cannot be read.
-std::string own_executable();
 
 }  // namespace kelvo::platform

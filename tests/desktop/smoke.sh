@@ -111,6 +111,9 @@ find_viewable_main() {
 }
 wait_for 20 find_viewable_main || fail "no mapped window titled \"Kelvo Flow\""
 
+# The windows come from their own module, loaded only for a windowed start.
+grep -q '/kelvo-flow-windows\.so$' "/proc/$program/maps" || fail "the windows module is not loaded"
+
 pill_ids=$(titled "Kelvo Flow Voice Bar")
 [ -n "$pill_ids" ] || fail "no window titled \"Kelvo Flow Voice Bar\""
 for id in $pill_ids; do
@@ -158,6 +161,6 @@ kill -0 "$program" 2>/dev/null || fail "the program ended when its main window w
 # Hidden, not destroyed: the window is still there to be shown again.
 xwininfo -id "$viewable_main" >/dev/null 2>&1 || fail "the main window was destroyed instead of hidden"
 
-echo "ok: main window mapped, Voice Bar hidden, page started and painted (also in the screenshot), close hides main"
+echo "ok: windows module loaded, main window mapped, Voice Bar hidden, page started and painted (also in the screenshot), close hides main"
 echo "screenshot: $out_dir/desktop.png"
 verdict pass

@@ -1,0 +1,25 @@
+// The entry point of kelvo-flow-windows.so.
+#include <exception>
+#include <string_view>
+#include <type_traits>
+
+#include "platform/linux/module_build.h"
+#include "platform/linux/windows_module.h"
+
+extern "C" __attribute__((visibility("default"))) kelvo::platform::Shell* kelvo_windows_create(
+    const char* build_id, kelvo::platform::GtkShellOptions* options, std::string* error) {
+    using namespace kelvo::platform;
+    static_assert(std::is_same_v<decltype(kelvo_windows_create), WindowsCreate>);
+    try {
+        if (!build_id || std::string_view(build_id) != module_build_id) {
+            *error = std::string(windows_module_file) + " is from another build";
+            return nullptr;
+        }
+        return GtkShell::create(std::move(*options), *error).release();
+    } catch (const std::exception& e) {
+        *error = e.what();
+    } catch (...) {
+        *error = "unknown exception";
+    }
+    return nullptr;
+}
