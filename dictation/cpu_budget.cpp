@@ -123,8 +123,7 @@ int usable_cpus() {
 
 }  // namespace kelvo::dictation
 
-// whisper.cpp's voice detector sizes its thread pool with this (see whisper-vad-threads.patch);
-// programs built without the core (its own tools) fall back to the machine's count.
+// The same count for C code.
 extern "C" int kelvo_usable_cpus(void) {
     try {
         return kelvo::dictation::usable_cpus();

@@ -31,5 +31,5 @@ int cpus_within(int affinity_cpus, const std::vector<double>& quotas);
 
 }  // namespace kelvo::dictation
 
-// The same count for code that cannot include this header (the patched whisper.cpp).
+// The same count for code that cannot include this header.
 extern "C" int kelvo_usable_cpus(void);

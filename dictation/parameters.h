@@ -40,7 +40,8 @@ inline SessionParameters default_session_parameters() { return {}; }
 
 struct EngineParameters {
     std::size_t min_samples = 1600;        // 0.1 s at 16 kHz: anything shorter is not decoded
-    int min_threads = 4;                   // the engine uses half the usable CPUs, at least this many
+    int min_threads = 4;                   // the engine uses half the usable CPUs, at least this many (never more than there are)
+    int vad_threads = 1;                   // the voice detector's: its small model runs fastest on one
     int beam_size = 5;                     // final decodes
     float beam_patience = -1.0f;
     int greedy_best_of = 1;                // live partials

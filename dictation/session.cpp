@@ -216,7 +216,7 @@ void language_probe(std::uint64_t g) {
             engine = EngineLock::try_take();
             if (!engine) continue;  // a decode runs: try at the next step
             if (engine->ensure_loaded()) return;
-            detected = engine->detect_language(tail);
+            detected = engine->detect_language(tail, &s.abort);  // a stop ends it between graph nodes
         }
         if (detected.ok() && detected.value->probability >= p.confident_probability) {
             s.language.update([&](std::optional<LanguageGuess>& cached) {  // engine lock, then language lock

@@ -12,7 +12,8 @@
 
 namespace kelvo::dictation {
 
-Outcome<std::string> transcribe_audio(const WavAudio& audio, const std::optional<std::string>& prompt) {
+Outcome<std::string> transcribe_audio(const WavAudio& audio, const std::optional<std::string>& prompt,
+                                      const std::optional<std::string>& language) {
     using R = Outcome<std::string>;
     std::vector<float> mono;
     append_frame_means(audio.interleaved, audio.channels, mono);
@@ -25,7 +26,7 @@ Outcome<std::string> transcribe_audio(const WavAudio& audio, const std::optional
     normalise_peak(samples);
     auto engine = EngineLock::wait();
     if (auto error = engine.ensure_loaded()) return R::failure(*error);
-    auto result = engine.transcribe(samples, prompt ? *prompt : default_final_prompt, std::nullopt, /*quick=*/false);
+    auto result = engine.transcribe(samples, prompt ? *prompt : default_final_prompt, language, /*quick=*/false);
     if (!result.ok()) return R::failure(result.error);
     return R::success(std::move(result.value->text));
 }

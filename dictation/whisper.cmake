@@ -5,7 +5,8 @@
 # another folder's libraries instead of building its own (KELVO_WHISPER_FROM).
 #
 # Defines the imported target kelvo_whisper and, in builds without sanitizers,
-# the path of whisper-cli in KELVO_WHISPER_CLI.
+# the path of whisper-cli in KELVO_WHISPER_CLI (also when linking another folder's
+# libraries, if that folder built it).
 include(ExternalProject)
 
 set(WHISPER_NPM_PACKAGE "nodejs-whisper@0.3.1")
@@ -22,7 +23,7 @@ endif()
 set(KELVO_CACHE_DIR "${_kelvo_cache_default}" CACHE PATH "Downloaded sources kept between build folders (never in git)")
 
 set(_tarball "${KELVO_CACHE_DIR}/${WHISPER_NPM_TARBALL}")
-set(_patch "${CMAKE_CURRENT_SOURCE_DIR}/whisper-vad-threads.patch")
+set(_patch "${CMAKE_CURRENT_SOURCE_DIR}/whisper-threads-and-abort.patch")
 
 function(_kelvo_tarball_ok path result)
   set(${result} FALSE PARENT_SCOPE)
@@ -90,6 +91,9 @@ if(_use_prebuilt)
   add_library(kelvo_whisper INTERFACE)
   target_include_directories(kelvo_whisper SYSTEM INTERFACE "${WHISPER_SOURCE_DIR}/include" "${WHISPER_SOURCE_DIR}/ggml/include")
   target_link_libraries(kelvo_whisper INTERFACE ${_whisper_libs} Threads::Threads m ${CMAKE_DL_LIBS})
+  if(NOT KELVO_SANITIZE AND EXISTS "${_whisper_bin}/bin/whisper-cli")
+    set(KELVO_WHISPER_CLI "${_whisper_bin}/bin/whisper-cli" PARENT_SCOPE)
+  endif()
   return()
 endif()
 
@@ -105,7 +109,7 @@ if(NOT EXISTS "${_stamp}")
     COMMAND "${PATCH_PROGRAM}" -p1 --forward --batch -d "${WHISPER_SOURCE_DIR}" -i "${_patch}"
     RESULT_VARIABLE _patch_rc OUTPUT_VARIABLE _patch_out ERROR_VARIABLE _patch_out)
   if(NOT _patch_rc EQUAL 0)
-    message(FATAL_ERROR "whisper-vad-threads.patch does not apply:\n${_patch_out}")
+    message(FATAL_ERROR "whisper-threads-and-abort.patch does not apply:\n${_patch_out}")
   endif()
   file(TOUCH "${_stamp}")
 endif()

@@ -163,14 +163,52 @@ std::optional<std::string> load(Slot& s) {
     return std::nullopt;
 }
 
-Outcome<DetectedLanguage> detect(Slot& s, std::span<const float> samples) {
+// Tests only: called each time whisper.cpp looks at an abort flag, before it reads it.
+struct AbortCheckHook {
+    std::atomic<bool> set{false};
+    std::mutex mutex;
+    std::function<void()> hook;
+};
+AbortCheckHook& abort_check_hook() {
+    static auto* h = new AbortCheckHook();
+    return *h;
+}
+
+// Called by whisper.cpp between the nodes of a graph (on one of its threads) and after each pass.
+bool abort_requested(void* flag) {
+    auto& h = abort_check_hook();
+    if (h.set.load()) {
+        std::function<void()> hook;
+        {
+            std::lock_guard lock(h.mutex);
+            hook = h.hook;
+        }
+        if (hook) hook();
+    }
+    return static_cast<const std::atomic<bool>*>(flag)->load();
+}
+
+// Set for the state's own encoder and decoder passes (language detection) while it lives.
+struct StateAbort {
+    whisper_state* state;
+    StateAbort(whisper_state* st, const std::atomic<bool>* abort) : state(st) {
+        if (abort) whisper_set_abort_callback_with_state(state, abort_requested, const_cast<std::atomic<bool>*>(abort));
+    }
+    ~StateAbort() { whisper_set_abort_callback_with_state(state, nullptr, nullptr); }
+    StateAbort(const StateAbort&) = delete;
+    StateAbort& operator=(const StateAbort&) = delete;
+};
+
+Outcome<DetectedLanguage> detect(Slot& s, std::span<const float> samples, const std::atomic<bool>* abort) {
     using R = Outcome<DetectedLanguage>;
     const int threads = engine_threads();
     last_engine_error.clear();
     const int mel = whisper_pcm_to_mel_with_state(s.context.get(), s.state, samples.data(),
                                                   static_cast<int>(samples.size()), threads);
     if (mel != 0) return R::failure(engine_error("couldn't compute the spectrogram", mel));
+    if (abort && abort->load()) return R::failure("couldn't detect the language: stopped");
     std::vector<float> probs(static_cast<size_t>(whisper_lang_max_id()) + 1, 0.0f);
+    StateAbort abortable(s.state, abort);
     const int id = whisper_lang_auto_detect_with_state(s.context.get(), s.state, 0, threads, probs.data());
     if (id < 0) return R::failure(engine_error("couldn't detect the language", id));
     const char* code = whisper_lang_str(id);
@@ -180,7 +218,6 @@ Outcome<DetectedLanguage> detect(Slot& s, std::span<const float> samples) {
     return R::success(std::move(result));
 }
 
-bool abort_requested(void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load(); }
 
 struct DecodeObserver {
     std::mutex mutex;
@@ -256,7 +293,15 @@ std::optional<std::string> initial_prompt_for(const std::string& language, const
     return c_prompt;
 }
 
-int engine_threads_for(int usable) { return std::max(usable / 2, parameters().min_threads); }
+int engine_threads_for(int usable) {
+    // ggml's workers spin while they wait for each other: more threads than CPUs is far slower.
+    usable = std::max(usable, 1);
+    return std::min(std::max(usable / 2, parameters().min_threads), usable);
+}
+
+int voice_detector_threads_for(int decode_threads) {
+    return std::max(1, std::min(parameters().vad_threads, decode_threads));
+}
 
 int engine_threads() {
 #if defined(__SANITIZE_THREAD__)
@@ -286,10 +331,11 @@ std::optional<std::string> EngineLock::ensure_loaded() {
     }
 }
 
-Outcome<DetectedLanguage> EngineLock::detect_language(std::span<const float> samples) {
+Outcome<DetectedLanguage> EngineLock::detect_language(std::span<const float> samples,
+                                                      const std::atomic<bool>* abort) {
     if (auto error = ensure_loaded()) return Outcome<DetectedLanguage>::failure(*error);
     try {
-        return detect(slot(), samples);
+        return detect(slot(), samples, abort);
     } catch (const std::exception& e) {
         return Outcome<DetectedLanguage>::failure(std::string("couldn't detect the language: ") + e.what());
     }
@@ -307,7 +353,7 @@ Outcome<Transcript> EngineLock::transcribe(std::span<const float> samples, const
         if (language && whisper_lang_id(language->c_str()) != -1) {
             code = *language;
         } else {
-            auto detected = detect(s, samples);
+            auto detected = detect(s, samples, quick ? abort : nullptr);
             if (!detected.ok()) return R::failure(detected.error);
             code = detected.value->code;
         }
@@ -338,6 +384,13 @@ void start_prewarm() {
     });
 }
 
+void set_abort_check_hook_for_tests(std::function<void()> hook) {
+    auto& h = abort_check_hook();
+    std::lock_guard lock(h.mutex);
+    h.set.store(static_cast<bool>(hook));
+    h.hook = std::move(hook);
+}
+
 void set_model_places_for_tests(std::optional<ModelPlaces> places) {
     auto& o = places_override();
     std::lock_guard lock(o.mutex);
@@ -350,3 +403,8 @@ void unload_engine_for_tests() {
 }
 
 }  // namespace kelvo::dictation
+
+// whisper.cpp asks this for its voice detector's thread count (see whisper-threads-and-abort.patch).
+extern "C" int kelvo_vad_threads(int decode_threads) {
+    return kelvo::dictation::voice_detector_threads_for(decode_threads);
+}

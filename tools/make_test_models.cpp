@@ -1,14 +1,21 @@
 // Writes speech and voice-activity model files that whisper.cpp loads, with random weights,
 // so tests and benchmarks run the real engine without real models.
 //
-//   make-test-models DIR [--size tiny|base] [--language CODE]
+//   make-test-models DIR [--size tiny|base] [--language CODE] [--decode word|speech]
 //
-// The decoder's last layer norm has zero weight, so its output is the norm's bias whatever the
-// input; the token embedding is shaped against that bias so that the chosen language wins
-// detection, one text token wins the first step and end-of-text wins the next. A decode therefore
-// ends after a couple of tokens and the time goes to the encoder, as in real dictation.
+// The decoder is a lookup table from the previous token to the next: its attention layers add
+// nothing (zero output weights, still computed), and the first block's feed-forward layer has
+// one unit per known token that pushes the residual towards the token that must follow. The
+// known tokens have orthogonal embeddings, so every step picks exactly what the table says:
+//   start of transcript -> the chosen language (so it wins detection);
+//   word: <|0.00|> " hello" <|30.00|>: one word, and a decode ends at the last timestamp;
+//   speech: <|0.00|> " hello" <|1.00|><|1.00|> " w1001" <|2.00|><|2.00|> ... a word and two
+//     timestamps per second, about 3 tokens a second as in real dictation, until a timestamp
+//     reaches the end of the audio (whisper.cpp ends the decode there).
 // The voice-activity model says "speech" everywhere.
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -29,7 +36,7 @@ struct Dims {
     int n_head = 2;
     int n_audio_layer = 2;
     int n_text_ctx = 448;
-    int n_text_layer = 2;
+    int n_text_layer = 1;  // not 2: whisper.cpp takes a 2-layer decoder for a distilled model and drops timestamps
     int n_mels = 80;
 };
 
@@ -45,10 +52,36 @@ Dims dims_for(const std::string& size) {
 }
 
 // Token ids of a multilingual vocabulary of 51865 entries.
-constexpr int token_eot = 50257;
 constexpr int token_sot = 50258;
-constexpr int token_spoken = 1000;  // the one text token a decode produces
+constexpr int token_transcribe = 50359;
+constexpr int token_timestamp0 = 50364;  // <|0.00|>; one step is 20 ms, up to <|30.00|>
+constexpr int last_timestamp = 1500;
+constexpr int token_spoken = 1000;  // the first word of every transcript
 constexpr int file_tokens = 50257;  // tokens named in the file; whisper.cpp names the special ones
+
+enum class Decode { word, speech };
+
+// What follows each known token (two for a timestamp that both ends a segment and begins the
+// next: whisper.cpp's rules allow only a timestamp after a segment's last word, and only a word
+// after two timestamps).
+std::map<int, std::vector<int>> decode_table(int language_token, Decode decode) {
+    std::map<int, std::vector<int>> next;
+    next[token_sot] = {language_token};
+    next[token_transcribe] = {token_timestamp0};
+    auto ts = [](int step) { return token_timestamp0 + std::min(step, last_timestamp); };
+    if (decode == Decode::word) {
+        next[ts(0)] = {token_spoken};
+        next[token_spoken] = {ts(last_timestamp)};
+        return next;
+    }
+    const int per_second = 50;
+    for (int k = 0; k * per_second < last_timestamp; ++k) {
+        next[ts(k * per_second)] = {token_spoken + k};
+        if (k > 0) next[ts(k * per_second)].push_back(ts(k * per_second));
+        next[token_spoken + k] = {ts((k + 1) * per_second)};
+    }
+    return next;
+}
 
 enum class Type : int32_t { f32 = 0, f16 = 1 };
 
@@ -127,7 +160,34 @@ std::vector<float> mel_filters(int n_mel, int n_fft) {
     return f;
 }
 
-std::string write_speech_model(const std::filesystem::path& path, const Dims& d, int language_token) {
+// Orthogonal vectors with zero mean (so a layer norm only scales them), each of length `norm`.
+std::vector<std::vector<float>> orthogonal(size_t n, int dims, float norm, Weights& rnd) {
+    std::vector<std::vector<double>> basis;
+    std::vector<std::vector<float>> out;
+    std::vector<double> ones(static_cast<size_t>(dims), 1.0 / std::sqrt(static_cast<double>(dims)));
+    basis.push_back(ones);
+    while (out.size() < n) {
+        auto r = rnd.random(static_cast<size_t>(dims), 1.0f);
+        std::vector<double> v(r.begin(), r.end());
+        for (const auto& b : basis) {
+            double dot = 0;
+            for (int k = 0; k < dims; ++k) dot += v[k] * b[k];
+            for (int k = 0; k < dims; ++k) v[k] -= dot * b[k];
+        }
+        double len = 0;
+        for (double x : v) len += x * x;
+        len = std::sqrt(len);
+        if (len < 1e-3) continue;
+        for (double& x : v) x /= len;
+        basis.push_back(v);
+        std::vector<float> f(v.size());
+        for (size_t k = 0; k < v.size(); ++k) f[k] = static_cast<float>(v[k] * norm);
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+std::string write_speech_model(const std::filesystem::path& path, const Dims& d, int language_token, Decode decode) {
     Writer w(path);
     if (!w.ok()) return "cannot write " + path.string();
     Weights rnd(20240611);
@@ -167,12 +227,24 @@ std::string write_speech_model(const std::filesystem::path& path, const Dims& d,
     ones("encoder.ln_post.weight", s);
     zeros("encoder.ln_post.bias", s);
 
-    auto block = [&](const std::string& p, bool cross) {
+    // mlp: the feed-forward weights, when they are not random; quiet: the block adds only what the
+    // feed-forward layer gives (its attention's output weights are zero).
+    struct Mlp {
+        std::vector<float> up, up_bias, down;
+    };
+    auto block = [&](const std::string& p, bool cross, const Mlp* mlp, bool quiet) {
         ones(p + "mlp_ln.weight", s);
         zeros(p + "mlp_ln.bias", s);
-        rand_t(p + "mlp.0.weight", {s, 4 * s}, Type::f16);
-        zeros(p + "mlp.0.bias", 4 * s);
-        rand_t(p + "mlp.2.weight", {4 * s, s}, Type::f16);
+        if (mlp) {
+            t(p + "mlp.0.weight", {s, 4 * s}, Type::f16, mlp->up);
+            t(p + "mlp.0.bias", {4 * s}, Type::f32, mlp->up_bias);
+            t(p + "mlp.2.weight", {4 * s, s}, Type::f16, mlp->down);
+        } else {
+            rand_t(p + "mlp.0.weight", {s, 4 * s}, Type::f16);
+            zeros(p + "mlp.0.bias", 4 * s);
+            if (quiet) t(p + "mlp.2.weight", {4 * s, s}, Type::f16, Weights::fill(static_cast<size_t>(4 * s) * s, 0.0f));
+            else rand_t(p + "mlp.2.weight", {4 * s, s}, Type::f16);
+        }
         zeros(p + "mlp.2.bias", s);
         for (std::string a : cross ? std::vector<std::string>{"attn", "cross_attn"} : std::vector<std::string>{"attn"}) {
             ones(p + a + "_ln.weight", s);
@@ -182,26 +254,59 @@ std::string write_speech_model(const std::filesystem::path& path, const Dims& d,
             rand_t(p + a + ".key.weight", {s, s}, Type::f16);
             rand_t(p + a + ".value.weight", {s, s}, Type::f16);
             zeros(p + a + ".value.bias", s);
-            rand_t(p + a + ".out.weight", {s, s}, Type::f16);
+            if (quiet) t(p + a + ".out.weight", {s, s}, Type::f16, Weights::fill(static_cast<size_t>(s) * s, 0.0f));
+            else rand_t(p + a + ".out.weight", {s, s}, Type::f16);
             zeros(p + a + ".out.bias", s);
         }
     };
-    for (int i = 0; i < d.n_audio_layer; ++i) block("encoder.blocks." + std::to_string(i) + ".", false);
+    for (int i = 0; i < d.n_audio_layer; ++i) block("encoder.blocks." + std::to_string(i) + ".", false, nullptr, false);
 
     rand_t("decoder.positional_embedding", {s, d.n_text_ctx}, Type::f32);
-    // The decoder's output is the bias b (a unit vector), so a token's logit is its row . b.
-    const float b = 1.0f / std::sqrt(static_cast<float>(s));
+
+    // The known tokens get orthogonal embeddings of this length: a logit of about 45 for the
+    // token that must follow (about 32 each for two), about 0 for every other known token and
+    // within a few units of 0 for the rest of the (small random) vocabulary.
+    const auto table = decode_table(language_token, decode);
+    std::vector<int> known;
+    for (const auto& [from, to] : table) {
+        known.push_back(from);
+        known.insert(known.end(), to.begin(), to.end());
+    }
+    std::sort(known.begin(), known.end());
+    known.erase(std::unique(known.begin(), known.end()), known.end());
+    if (static_cast<int>(known.size()) >= s) return "the model is too small for its decode table";
+    const float norm = 45.0f / std::sqrt(static_cast<float>(s));
+    const auto vectors = orthogonal(known.size(), s, norm, rnd);
+    std::map<int, const std::vector<float>*> vector_of;
+    for (size_t i = 0; i < known.size(); ++i) vector_of[known[i]] = &vectors[i];
     std::vector<float> embedding = rnd.random(static_cast<size_t>(s) * d.n_vocab);
-    auto aim = [&](int token, float logit) {
-        for (int k = 0; k < s; ++k) embedding[static_cast<size_t>(token) * s + k] = logit * b;
-    };
-    aim(token_eot, 40.0f);       // wins as soon as it is allowed
-    aim(token_spoken, 20.0f);    // wins the first step, where end-of-text is suppressed
-    aim(language_token, 30.0f);  // wins language detection
+    for (const auto& [token, v] : vector_of) std::copy(v->begin(), v->end(), embedding.begin() + static_cast<long>(token) * s);
+
+    // One unit per (token, next) pair: it fires only when the layer-normed input is that token
+    // (length sqrt(s) along its direction) and adds ten times an embedding's length along the next.
+    const float sharpness = 20.0f, threshold = 0.5f;
+    const float fired = sharpness * (1.0f - threshold);
+    Mlp lookup{std::vector<float>(static_cast<size_t>(4 * s) * s, 0.0f), std::vector<float>(static_cast<size_t>(4 * s), 0.0f),
+               std::vector<float>(static_cast<size_t>(4 * s) * s, 0.0f)};
+    int unit = 0;
+    for (const auto& [from, to] : table) {
+        for (int next : to) {
+            if (unit >= 4 * s) return "the model is too small for its decode table";
+            const auto& in = *vector_of[from];
+            const auto& out = *vector_of[next];
+            for (int k = 0; k < s; ++k) {
+                lookup.up[static_cast<size_t>(unit) * s + k] = sharpness * in[k] / (norm * std::sqrt(static_cast<float>(s)));
+                lookup.down[static_cast<size_t>(k) * 4 * s + unit] = 10.0f * out[k] / fired;
+            }
+            lookup.up_bias[static_cast<size_t>(unit)] = -sharpness * threshold;
+            ++unit;
+        }
+    }
     t("decoder.token_embedding.weight", {s, d.n_vocab}, Type::f16, embedding);
-    zeros("decoder.ln.weight", s);
-    t("decoder.ln.bias", {s}, Type::f32, Weights::fill(s, b));
-    for (int i = 0; i < d.n_text_layer; ++i) block("decoder.blocks." + std::to_string(i) + ".", true);
+    ones("decoder.ln.weight", s);
+    zeros("decoder.ln.bias", s);
+    for (int i = 0; i < d.n_text_layer; ++i)
+        block("decoder.blocks." + std::to_string(i) + ".", true, i == 0 ? &lookup : nullptr, true);
 
     return w.close() ? "" : "cannot write " + path.string();
 }
@@ -243,7 +348,7 @@ std::string write_vad_model(const std::filesystem::path& path) {
 }
 
 int usage() {
-    std::fputs("usage: make-test-models DIR [--size tiny|base] [--language CODE]\n", stderr);
+    std::fputs("usage: make-test-models DIR [--size tiny|base] [--language CODE] [--decode word|speech]\n", stderr);
     return 2;
 }
 
@@ -266,14 +371,19 @@ std::string write_atomically(const std::filesystem::path& path, const auto& writ
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) return usage();
-    std::string dir = args[0], size = "tiny", language = "en";
+    std::string dir = args[0], size = "tiny", language = "en", decode_name;
     for (size_t i = 1; i < args.size(); i += 2) {
         if (i + 1 >= args.size()) return usage();
         if (args[i] == "--size") size = args[i + 1];
         else if (args[i] == "--language") language = args[i + 1];
+        else if (args[i] == "--decode") decode_name = args[i + 1];
         else return usage();
     }
     if (size != "tiny" && size != "base") return usage();
+    // The tests' tiny models say one word whatever they hear; the base model speaks like a person.
+    if (decode_name.empty()) decode_name = size == "base" ? "speech" : "word";
+    if (decode_name != "word" && decode_name != "speech") return usage();
+    const Decode decode = decode_name == "speech" ? Decode::speech : Decode::word;
     const int lang_id = whisper_lang_id(language.c_str());
     if (lang_id < 0) {
         std::fprintf(stderr, "make-test-models: unknown language %s\n", language.c_str());
@@ -287,7 +397,7 @@ int main(int argc, char** argv) {
     }
     const Dims d = dims_for(size);
     auto error = write_atomically(std::filesystem::path(dir) / "ggml-base.bin", [&](const auto& p) {
-        return write_speech_model(p, d, token_sot + 1 + lang_id);
+        return write_speech_model(p, d, token_sot + 1 + lang_id, decode);
     });
     if (error.empty())
         error = write_atomically(std::filesystem::path(dir) / "ggml-silero-v5.1.2.bin",

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -242,6 +243,64 @@ TEST_F(EngineTest, TheAbortFlagEndsAQuickDecodeButNotAFinalOne) {
     EXPECT_TRUE(final_decode.ok()) << final_decode.error;
 }
 
+// A stop that comes while an encoder pass runs ends that pass between two nodes of its graph: the
+// language detection of the probe and of a live partial, and a live partial's own encoder, fail at
+// once instead of finishing the pass. The state works as before afterwards.
+TEST_F(EngineTest, AnAbortDuringAnEncoderPassEndsThePassInsideIt) {
+    copy_models("en", dir);
+    auto engine = EngineLock::wait();
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(engine.ensure_loaded(), std::nullopt);
+    ::testing::internal::GetCapturedStdout();
+    std::atomic<bool> abort{false};
+    std::atomic<int> looks{0};
+    // The stop arrives just before the flag's second look: the first looks come from inside the
+    // first graph of the encoder (its convolutions), long before the pass is over.
+    set_abort_check_hook_for_tests([&] {
+        if (++looks == 2) abort = true;
+    });
+    struct Case {
+        const char* what;
+        std::function<std::string()> run;  // the error, or "" when it did not fail
+        const char* error_part;
+    };
+    const Case cases[] = {
+        {"detection",
+         [&] {
+             auto r = engine.detect_language(test::hum_16k(32000), &abort);
+             return r.ok() ? std::string() : r.error;
+         },
+         "couldn't detect the language"},
+        {"quick decode, detecting",
+         [&] {
+             auto r = engine.transcribe(test::hum_16k(16000), "", std::nullopt, true, &abort);
+             return r.ok() ? std::string() : r.error;
+         },
+         "couldn't detect the language"},
+        {"quick decode in a known language",
+         [&] {
+             auto r = engine.transcribe(test::hum_16k(16000), "", "en", true, &abort);
+             return r.ok() ? std::string() : r.error;
+         },
+         "failed to encode"},  // the encoder ended, not a decoder pass after it
+    };
+    for (const auto& c : cases) {
+        looks = 0;
+        abort = false;
+        const auto error = c.run();
+        EXPECT_NE(error.find(c.error_part), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(looks.load(), 2) << c.what;  // it ended at the look that saw the flag
+    }
+    set_abort_check_hook_for_tests(nullptr);
+    abort = false;
+    auto language = engine.detect_language(test::hum_16k(32000), &abort);
+    ASSERT_TRUE(language.ok()) << language.error;
+    EXPECT_EQ(language.value->code, "en");
+    auto quick = engine.transcribe(test::hum_16k(16000), "", "en", true, &abort);
+    ASSERT_TRUE(quick.ok()) << quick.error;
+    EXPECT_EQ(quick.value->text, "hello");
+}
+
 // Every value the two kinds of decode set, as a table; whatever is not listed keeps the
 // library's default.
 TEST(EngineDecode, ParametersOfBothKinds) {
@@ -318,9 +377,21 @@ TEST(EngineDecode, ParametersOfBothKinds) {
     EXPECT_EQ(plain.initial_prompt, nullptr);
 }
 
-TEST(EngineThreads, HalfTheUsableCpusAndAtLeastFour) {
-    const std::pair<int, int> cases[] = {{1, 4}, {2, 4}, {8, 4}, {9, 4}, {10, 5}, {32, 16}, {0, 4}};
-    for (auto [cpus, threads] : cases) EXPECT_EQ(engine_threads_for(cpus), threads) << cpus;
+// ggml's workers spin while they wait for each other, so a thread more than the CPUs makes a
+// decode many times slower: half the CPUs, at least 4, but never more than there are.
+TEST(EngineThreads, HalfTheUsableCpusAtLeastFourButNeverMoreThanThereAre) {
+    struct Case {
+        int cpus, threads, voice_detector;
+    };
+    const Case cases[] = {{1, 1, 1},  {2, 2, 1},  {3, 3, 1},   {4, 4, 1},   {8, 4, 1},
+                          {9, 4, 1},  {10, 5, 1}, {16, 8, 1},  {32, 16, 1}, {0, 1, 1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(engine_threads_for(c.cpus), c.threads) << c.cpus;
+        // The voice detector's small model runs fastest on one thread (see the engine benchmark).
+        EXPECT_EQ(voice_detector_threads_for(engine_threads_for(c.cpus)), c.voice_detector) << c.cpus;
+    }
+    EXPECT_LE(engine_threads(), usable_cpus());
+    EXPECT_EQ(kelvo_vad_threads(4), voice_detector_threads_for(4));  // what whisper.cpp asks
 }
 
 TEST(UsableCpus, QuotasAndGroups) {

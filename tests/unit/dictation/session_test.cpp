@@ -391,6 +391,45 @@ TEST_F(SessionTest, AbortEndsEveryWorkerAndKeepsNothing) {
     settle();  // wakes the sleepers, which see the new generation
 }
 
+// Work during the recording never holds up the stop: when the user lets go while the language
+// probe's or a live partial's encoder pass runs, the pass ends at its next look at the abort flag
+// and the stop decodes at once.
+TEST_F(SessionTest, AStopDuringAnEncoderPassOfTheRecordingEndsThatPass) {
+    for (const char* worker : {"language probe", "live partial"}) {
+        Gate in_pass;
+        std::atomic<int> looks{0};
+        set_abort_check_hook_for_tests([&] {
+            if (looks++ == 0) in_pass.wait();  // held inside the pass until the stop has begun
+        });
+        record(speechlike(48000 * 3));  // 3 s: the probe's first look asks
+        ASSERT_TRUE(eventually([&] { return clock.sleepers() == 2; }));  // the level meter and the probe
+        bridge::Answer partial;
+        std::thread partial_caller;
+        if (std::string(worker) == "live partial") {
+            partial_caller = std::thread([&] { partial = test::call("transcribe_live_partial", json::object()); });
+        } else {
+            clock.advance(250ms);
+        }
+        ASSERT_TRUE(eventually([&] { return in_pass.waiters() == 1; })) << worker;
+        std::pair<std::string, std::string> stopped;
+        std::thread stopping([&] { stopped = stop(); });
+        JoinedAtExit joined{stopping, [&] { in_pass.open(); }};
+        // The stop sets the abort flag before it ends the capture.
+        ASSERT_TRUE(eventually([] { return !shared().recording_active.load(); }));
+        in_pass.open();
+        stopping.join();
+        if (partial_caller.joinable()) partial_caller.join();
+        set_abort_check_hook_for_tests(nullptr);
+        EXPECT_EQ(stopped.first, "hello") << worker;
+        EXPECT_EQ(looks.load(), 1) << worker;  // the pass ended at the look that saw the stop
+        if (std::string(worker) == "live partial") {
+            EXPECT_TRUE(partial.ok) << partial.error;
+            EXPECT_EQ(partial.value, "");  // an ended decode answers nothing
+        }
+        settle();
+    }
+}
+
 TEST_F(SessionTest, AConfidentEarlyGuessOfTheLanguageIsKeptForTheSession) {
     // German wins detection on these models. While the guess is unknown the live partial takes
     // the recogniser's English text; once the probe has stored "de" the local engine answers.
