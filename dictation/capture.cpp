@@ -23,7 +23,7 @@ namespace {
 
 using Stream = std::unique_ptr<platform::AudioInputStream>;
 
-const CaptureParameters& parameters() {
+const CaptureParameters& capture_parameters() {
     static const CaptureParameters p = default_capture_parameters();
     return p;
 }
@@ -121,7 +121,7 @@ void microphone_thread(std::shared_ptr<CaptureChannel> channel, std::uint64_t ge
 void level_thread(std::uint64_t generation) {
     auto* clock = app::handle().clock;
     if (!clock) return;
-    const auto& p = parameters();
+    const auto& p = capture_parameters();
     float previous = 0.0f;
     while (shared().session_generation.load() == generation) {
         clock->sleep_for(std::chrono::milliseconds(p.level_period_ms));
@@ -173,7 +173,7 @@ std::uint64_t end_capture_for_stop() {
     });
     if (channel) {
         channel->request_stop();
-        channel->wait_released(std::chrono::milliseconds(parameters().settle_wait_ms));
+        channel->wait_released(std::chrono::milliseconds(capture_parameters().settle_wait_ms));
     }
     return ended;
 }
@@ -195,7 +195,7 @@ void probe_microphone() {
         log::line("[rec] couldn't open the microphone: " + text::for_log(opened.error, log::limits().name_bytes));
         return;
     }
-    if (auto* clock = app::handle().clock) clock->sleep_for(std::chrono::milliseconds(parameters().probe_hold_ms));
+    if (auto* clock = app::handle().clock) clock->sleep_for(std::chrono::milliseconds(capture_parameters().probe_hold_ms));
     opened.value->reset();
 }
 

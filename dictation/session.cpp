@@ -65,7 +65,7 @@ SessionState& state() {
     return *s;
 }
 
-const SessionParameters& parameters() {
+const SessionParameters& session_parameters() {
     static const SessionParameters p = default_session_parameters();
     return p;
 }
@@ -152,7 +152,7 @@ bool feed(std::uint64_t g) {
 
 void recogniser_feeder(std::uint64_t g) {
     auto& s = state();
-    const auto period = milliseconds(parameters().feeder_period_ms);
+    const auto period = milliseconds(session_parameters().feeder_period_ms);
     const auto locale = read_english_locale();  // waits for the launch-time look-up when it runs
     if (!locale || recogniser().auth_status() != platform::speech_status::authorised) return;
     const std::string hints = s.hints.read();
@@ -197,7 +197,7 @@ LanguageProbeHooks probe_hooks() {
 
 void language_probe(std::uint64_t g) {
     auto& s = state();
-    const auto& p = parameters();
+    const auto& p = session_parameters();
     const auto hooks = probe_hooks();
     float next = p.language_probe_first_s;
     while (generation() == g && next <= p.language_probe_last_s) {
@@ -251,7 +251,7 @@ std::optional<std::string> start_recording() {
 Outcome<std::string> stop_and_transcribe(const std::optional<std::string>& prompt) {
     using R = Outcome<std::string>;
     auto& s = state();
-    const auto& p = parameters();
+    const auto& p = session_parameters();
     const auto t0 = now();
     s.abort.store(true);
     const std::uint64_t g = end_capture_for_stop();  // the last buffers of its stream have landed
@@ -347,7 +347,7 @@ Outcome<std::string> stop_and_transcribe(const std::optional<std::string>& promp
 Outcome<std::string> live_partial(const std::optional<std::string>& prompt) {
     using R = Outcome<std::string>;
     auto& s = state();
-    const auto& p = parameters();
+    const auto& p = session_parameters();
     if (recorded_seconds() < p.live_min_s) return R::success("");
     const std::uint64_t g = generation();
     auto language = language_of(g);

@@ -21,7 +21,7 @@
 namespace kelvo::dictation {
 namespace {
 
-const EngineParameters& parameters() {
+const EngineParameters& engine_parameters() {
     static const EngineParameters p = default_engine_parameters();
     return p;
 }
@@ -125,7 +125,7 @@ std::optional<std::string> load(Slot& s) {
     cp.dtw_aheads_preset = WHISPER_AHEADS_NONE;
     cp.dtw_n_top = -1;
     cp.dtw_aheads = {0, nullptr};
-    cp.dtw_mem_size = parameters().dtw_mem_size_bytes;
+    cp.dtw_mem_size = engine_parameters().dtw_mem_size_bytes;
     auto stamp = model_file_stamp(model_path);
     if (stamp && s.rejected && s.rejected->path == stamp->path && s.rejected->size == stamp->size &&
         s.rejected->modified == stamp->modified)
@@ -244,7 +244,7 @@ whisper_full_params decode_parameters(bool quick, const std::string& language,
                                       const std::optional<std::string>& initial_prompt,
                                       const std::optional<std::string>& voice_detector,
                                       const std::atomic<bool>* abort) {
-    const auto& e = parameters();
+    const auto& e = engine_parameters();
     whisper_full_params p = whisper_full_default_params(quick ? WHISPER_SAMPLING_GREEDY : WHISPER_SAMPLING_BEAM_SEARCH);
     if (quick) {
         p.greedy.best_of = e.greedy_best_of;
@@ -296,11 +296,11 @@ std::optional<std::string> initial_prompt_for(const std::string& language, const
 int engine_threads_for(int usable) {
     // ggml's workers spin while they wait for each other: more threads than CPUs is far slower.
     usable = std::max(usable, 1);
-    return std::min(std::max(usable / 2, parameters().min_threads), usable);
+    return std::min(std::max(usable / 2, engine_parameters().min_threads), usable);
 }
 
 int voice_detector_threads_for(int decode_threads) {
-    return std::max(1, std::min(parameters().vad_threads, decode_threads));
+    return std::max(1, std::min(engine_parameters().vad_threads, decode_threads));
 }
 
 int engine_threads() {
@@ -345,7 +345,7 @@ Outcome<Transcript> EngineLock::transcribe(std::span<const float> samples, const
                                            const std::optional<std::string>& language, bool quick,
                                            const std::atomic<bool>* abort) {
     using R = Outcome<Transcript>;
-    if (samples.size() < parameters().min_samples) return R::success({});  // under 0.1 s: nothing to hear
+    if (samples.size() < engine_parameters().min_samples) return R::success({});  // under 0.1 s: nothing to hear
     if (auto error = ensure_loaded()) return R::failure(*error);
     Slot& s = slot();
     try {

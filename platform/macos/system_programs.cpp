@@ -3,7 +3,7 @@
 namespace kelvo::macos {
 namespace {
 
-platform::ProcessRequest request(std::string program, std::vector<std::string> args, bool wait = true) {
+platform::ProcessRequest program_request(std::string program, std::vector<std::string> args, bool wait = true) {
     platform::ProcessRequest r;
     r.program = std::move(program);
     r.args = std::move(args);
@@ -14,7 +14,7 @@ platform::ProcessRequest request(std::string program, std::vector<std::string> a
 }  // namespace
 
 platform::ProcessRequest pbcopy_request(std::string_view text) {
-    auto r = request("pbcopy", {});
+    auto r = program_request("pbcopy", {});
     r.input = std::string(text);
     return r;
 }
@@ -28,16 +28,16 @@ platform::CopyResult copy_with_pbcopy(platform::ProcessRunner& runner, std::stri
     return pbcopy_result(runner.run(pbcopy_request(text)));
 }
 
-platform::ProcessRequest open_bundle_request(const std::string& bundle_id) { return request("open", {"-b", bundle_id}); }
+platform::ProcessRequest open_bundle_request(const std::string& bundle_id) { return program_request("open", {"-b", bundle_id}); }
 
-platform::ProcessRequest open_app_request(const std::string& name) { return request("open", {"-a", name}); }
+platform::ProcessRequest open_app_request(const std::string& name) { return program_request("open", {"-a", name}); }
 
 std::string privacy_address(std::string_view pane) {
     return "x-apple.systempreferences:com.apple.preference.security?Privacy_" + std::string(pane);
 }
 
 platform::ProcessRequest open_address_request(std::string_view address) {
-    return request("open", {std::string(address)}, false);
+    return program_request("open", {std::string(address)}, false);
 }
 
 std::string sound_path(platform::DictationSound sound) {
@@ -46,7 +46,7 @@ std::string sound_path(platform::DictationSound sound) {
 }
 
 platform::ProcessRequest afplay_request(platform::DictationSound sound) {
-    return request("afplay", {"-v", "0.35", sound_path(sound)}, false);
+    return program_request("afplay", {"-v", "0.35", sound_path(sound)}, false);
 }
 
 }  // namespace kelvo::macos

@@ -12,12 +12,6 @@ const json* member(const json& request, const char* key) {
     return it == request.end() || it->is_null() ? nullptr : &*it;
 }
 
-bool whole_number(const json& v, double max) {
-    if (!v.is_number()) return false;
-    const double d = v.get<double>();
-    return d >= 0 && d <= max && std::floor(d) == d;
-}
-
 json describe(SimAudioInput& mic) {
     json out = json::object();
     std::string error;
@@ -62,10 +56,10 @@ SimReply script_sim_microphone(SimAudioInput* mic, const json& request, const Si
             if (!v.is_number()) return fail("bad_request: microphone: samples must be a list of numbers");
     if (rate && !(rate->is_number() && rate->get<double>() >= 0 && rate->get<double>() <= 1e7))
         return fail("bad_request: microphone: rate must be a number from 0 to 10000000");
-    if (channels && !whole_number(*channels, 64)) return fail("bad_request: microphone: channels must be 0 to 64");
+    if (channels && !sim_whole_number(*channels, 64)) return fail("bad_request: microphone: channels must be 0 to 64");
     if (format && !format->is_string()) return fail("bad_request: microphone: format must be a text");
     if (device && !device->is_boolean()) return fail("bad_request: microphone: device must be true or false");
-    if (deliver && !whole_number(*deliver, 1e9)) return fail("bad_request: microphone: deliver must be a frame count");
+    if (deliver && !sim_whole_number(*deliver, 1e9)) return fail("bad_request: microphone: deliver must be a frame count");
     for (const char* key : {"fail_build", "fail_start", "error"})
         if (const json* v = member(request, key); v && !v->is_string())
             return fail(std::string("bad_request: microphone: ") + key + " must be a text");

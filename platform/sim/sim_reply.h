@@ -1,5 +1,6 @@
 #pragma once
 // What one op of the `--sim` control endpoint answers: a value, or an error text.
+#include <cmath>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -14,5 +15,12 @@ struct SimReply {
 
 inline SimReply sim_ok(nlohmann::json value = nullptr) { return {true, std::move(value), {}}; }
 inline SimReply sim_fail(std::string error) { return {false, nullptr, std::move(error)}; }
+
+// A request member that must be a whole number from 0 to `max`.
+inline bool sim_whole_number(const nlohmann::json& v, double max) {
+    if (!v.is_number()) return false;
+    const double d = v.get<double>();
+    return d >= 0 && d <= max && std::floor(d) == d;
+}
 
 }  // namespace kelvo::platform

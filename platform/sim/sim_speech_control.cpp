@@ -7,12 +7,6 @@ namespace {
 
 using nlohmann::json;
 
-bool whole_number(const json& v, double max) {
-    if (!v.is_number()) return false;
-    const double d = v.get<double>();
-    return d >= 0 && d <= max && std::floor(d) == d;
-}
-
 bool list_of_texts(const json& v) {
     if (!v.is_array()) return false;
     for (const auto& item : v)
@@ -59,7 +53,7 @@ SimReply script_sim_speech(SimSpeech* speech, const json& request) {
     const json* final_text = member("final");
     const json* delay = member("final_delay_ms");
     const json* failure = member("fail");
-    if (status && !whole_number(*status, 3)) return fail("bad_request: speech: status must be 0, 1, 2 or 3");
+    if (status && !sim_whole_number(*status, 3)) return fail("bad_request: speech: status must be 0, 1, 2 or 3");
     if (user_locale && !user_locale->is_string()) return fail("bad_request: speech: user_locale must be a text");
     if (on_device && !list_of_texts(*on_device)) return fail("bad_request: speech: on_device must be a list of texts");
     if (task_starts && !task_starts->is_boolean())
@@ -67,7 +61,7 @@ SimReply script_sim_speech(SimSpeech* speech, const json& request) {
     if (partials && !list_of_texts(*partials)) return fail("bad_request: speech: partials must be a list of texts");
     if (final_text && !final_text->is_string() && !final_text->is_null())
         return fail("bad_request: speech: final must be a text or null");
-    if (delay && !whole_number(*delay, 600000)) return fail("bad_request: speech: final_delay_ms must be 0 to 600000");
+    if (delay && !sim_whole_number(*delay, 600000)) return fail("bad_request: speech: final_delay_ms must be 0 to 600000");
     if (failure && !failure->is_boolean()) return fail("bad_request: speech: fail must be true or false");
 
     auto script = speech->scripted();
