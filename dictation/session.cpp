@@ -32,6 +32,7 @@ struct RecogniserState {
     std::size_t fed = 0;           // samples of that session's audio handed to it
     std::uint64_t generation = 0;
     bool finishing = false;        // a stop collects its recognition's text: no new one starts
+    bool stopping = false;         // a stop has claimed this recognition before ending its session
 };
 
 // The early language probe's confident guess, for the session that made it.
@@ -58,6 +59,7 @@ struct SessionState {
 
     std::mutex hooks_mutex;
     LanguageProbeHooks probe_hooks;  // tests only
+    StopHooks stop_hooks;            // tests only
 };
 
 SessionState& state() {
@@ -133,6 +135,7 @@ bool feed(std::uint64_t g) {
     state().recogniser.update([&](RecogniserState& r) {
         if (!r.active || r.generation != g) return;
         if (generation() != g) {
+            if (r.stopping) return;  // the stop takes it and collects its text
             r.active = false;
             recogniser().cancel();
             return;
@@ -254,13 +257,34 @@ Outcome<std::string> stop_and_transcribe(const std::optional<std::string>& promp
     const auto& p = session_parameters();
     const auto t0 = now();
     s.abort.store(true);
+    // Claimed before the session ends: its feeder, seeing the session over, must not close the
+    // recognition this stop is about to finish.
+    s.recogniser.update([&](RecogniserState& r) {
+        if (r.active && r.generation == generation()) r.stopping = true;
+    });
     const std::uint64_t g = end_capture_for_stop();  // the last buffers of its stream have landed
+    {
+        StopHooks hooks;
+        {
+            std::lock_guard lock(s.hooks_mutex);
+            hooks = s.stop_hooks;
+        }
+        if (hooks.after_session_ends) hooks.after_session_ends();
+    }
     Recording rec = take_recording(g);
 
     bool in_play = false;
     s.recogniser.update([&](RecogniserState& r) {
+        if (r.active && r.stopping && r.generation != g) {
+            // Claimed for a session that a start ended first: nobody else will close it.
+            r.active = false;
+            r.stopping = false;
+            recogniser().cancel();
+            return;
+        }
         if (!r.active || r.generation != g) return;
         r.active = false;
+        r.stopping = false;
         r.finishing = true;
         if (r.fed < rec.samples.size())
             recogniser().append(std::span(rec.samples).subspan(r.fed), rec.sample_rate);
@@ -407,10 +431,17 @@ void reset_session_for_tests() {
     {
         std::lock_guard lock(s.hooks_mutex);
         s.probe_hooks = {};
+        s.stop_hooks = {};
     }
     std::lock_guard lock(s.locale_mutex);
     s.lookup = SessionState::Lookup::not_run;
     s.english_locale.reset();
+}
+
+void set_stop_hooks_for_tests(StopHooks hooks) {
+    auto& s = state();
+    std::lock_guard lock(s.hooks_mutex);
+    s.stop_hooks = std::move(hooks);
 }
 
 void set_language_probe_hooks_for_tests(LanguageProbeHooks hooks) {

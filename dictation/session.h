@@ -46,5 +46,11 @@ struct LanguageProbeHooks {
     std::function<void(float recorded_s)> on_tick;
 };
 void set_language_probe_hooks_for_tests(LanguageProbeHooks hooks);
+// Tests only: a look into the stop right after it has ended the session, before it collects the
+// recogniser's text.
+struct StopHooks {
+    std::function<void()> after_session_ends;
+};
+void set_stop_hooks_for_tests(StopHooks hooks);
 
 }  // namespace kelvo::dictation

@@ -375,6 +375,32 @@ TEST_F(SessionTest, TheRecogniserIsChosenForEnglishOnly) {
     }
 }
 
+// The stop ends the session before it collects the recogniser's text; a feeder that wakes in
+// between sees its session over and must leave the recognition to the stop.
+TEST_F(SessionTest, AFeederThatWakesWhileTheStopEndsTheSessionLeavesTheRecognitionToTheStop) {
+    use_models("en");
+    ScriptedRecogniser fake;
+    fake.final_text = "Typed by the recogniser.";
+    set_recogniser(&fake);
+    ::testing::internal::CaptureStdout();
+    record(speechlike(48000));
+    ASSERT_TRUE(eventually([&] { return fake.starts.load() == 1; }));
+    ASSERT_TRUE(eventually([&] { return clock.sleepers() == 3; }));  // the feeder is active and asleep
+    ::testing::internal::GetCapturedStdout();
+    set_stop_hooks_for_tests({[&] {
+        // Every worker wakes, sees the session over and ends; the feeder has had its last look.
+        EXPECT_TRUE(eventually([&] {
+            clock.advance(50ms);
+            return session_workers() == 0;
+        }));
+    }});
+    auto [answer, log] = stop();
+    EXPECT_EQ(answer, "Typed by the recogniser.") << log;
+    EXPECT_EQ(fake.cancels.load(), 0);
+    settle();
+    set_recogniser(nullptr);
+}
+
 TEST_F(SessionTest, AbortEndsEveryWorkerAndKeepsNothing) {
     ScriptedRecogniser fake;
     set_recogniser(&fake);
