@@ -5,6 +5,7 @@
 #include "app/handle.h"
 #include "app/log.h"
 #include "app/threads.h"
+#include "system/dictation_key.h"
 #include "system/permission_report.h"
 
 namespace kelvo::system {
@@ -50,6 +51,12 @@ Answer report(bool request, const std::string* kind) {
 
 void install_commands() {
     using platform::Desktop;
+    bridge::register_handler("platform_info", RunMode::at_once, [](const CallContext&, const ordered_json&) {
+        ordered_json info = ordered_json::object();
+        info["os"] = platform_os();
+        info["dictation_key"] = dictation_key().label;
+        return ok(std::move(info));
+    });
     bridge::register_handler("check_accessibility", RunMode::blocking,
                              with(&Desktop::permissions, [](platform::Permissions& p, const ordered_json& args) {
                                  auto prompt = bridge::required_bool(args, "prompt");

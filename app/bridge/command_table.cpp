@@ -51,6 +51,7 @@ std::vector<CommandSpec> build_table() {
         {"set_launch_at_login", {{"enabled", T::boolean}}},
         {"play_dictation_sound", {{"kind", T::string}}},
         {"debug_log", {{"message", T::string}}},
+        {"platform_info", {}},
         // Cloud service
         {"feedback_mac_details", {}},
         {"kelvo_status", {}},
