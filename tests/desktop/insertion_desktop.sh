@@ -26,42 +26,14 @@ if [ -z "${KELVO_DESKTOP_IN_BUS:-}" ]; then
     KELVO_DESKTOP_IN_BUS=1 exec dbus-run-session -- bash "${BASH_SOURCE[0]}" "$@"
 fi
 
-tmp=$(mktemp -d /tmp/kelvo-desktop-insertion.XXXXXX)
-groups=()
-cleanup() {
-    local i g
-    for ((i = ${#groups[@]} - 1; i >= 0; i--)); do kill -TERM -- "-${groups[i]}" 2>/dev/null; done
-    for g in "${groups[@]}"; do
-        for _ in $(seq 30); do kill -0 -- "-$g" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL -- "-$g" 2>/dev/null
-    done
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+. "$here/session.sh"
+session_begin desktop-insertion
 
-start() {
-    setsid "$@" &
-    started=$!
-    groups+=("$started")
-}
-
-wait_for() {
-    local end=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -ge "$end" ] && return 1
-        sleep 0.1
-    done
-}
-
-start Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log"
-wait_for 10 test -s "$tmp/display" || { echo "FAIL: Xvfb did not start"; cat "$tmp/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n 1 "$tmp/display")"
+start_xvfb 1280x800 || { echo "FAIL: Xvfb did not start"; cat "$tmp/xvfb.log"; exit 1; }
+export DISPLAY=$display
 start openbox >"$tmp/openbox.log" 2>&1
 start /usr/libexec/at-spi-bus-launcher --launch-immediately >"$tmp/at-spi.log" 2>&1
-# A throwaway home, so nothing of the user's desktop entries or autostart is touched.
-mkdir -p "$tmp/home"
-export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config XDG_DATA_HOME=$tmp/home/.local/share
+throwaway_home
 
 mkdir -p "$tmp/fields"
 start "$python" "$here/entry_window.py" "$tmp/fields"

@@ -15,45 +15,14 @@ for tool in Xvfb curl setsid perl; do command -v "$tool" >/dev/null || skip "$to
 [ -x "$bin" ] || { echo "FAIL: no program at $bin"; exit 1; }
 
 heavy='libgtk-3|libgdk-3|libwebkit2gtk|libjavascriptcoregtk|libX11\.|libXtst'
-tmp=$(mktemp -d /tmp/kelvo-light-process.XXXXXX)
-groups=()
-cleanup() {
-    local i g
-    for ((i = ${#groups[@]} - 1; i >= 0; i--)); do kill -TERM -- "-${groups[i]}" 2>/dev/null; done
-    for g in "${groups[@]}"; do
-        for _ in $(seq 30); do kill -0 -- "-$g" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL -- "-$g" 2>/dev/null
-    done
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/session.sh"
+session_begin light-process
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-start() {
-    setsid "$@" &
-    started=$!
-    groups+=("$started")
-}
-
-wait_for() {
-    local end=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -ge "$end" ] && return 1
-        sleep 0.05
-    done
-}
-
-start Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log"
-wait_for 10 test -s "$tmp/display" || { echo "FAIL: Xvfb did not start"; cat "$tmp/xvfb.log"; exit 1; }
-display=":$(head -n 1 "$tmp/display")"
-
-# A throwaway home, so nothing of the user's data is read or written.
-mkdir -p "$tmp/home"
-export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config XDG_DATA_HOME=$tmp/home/.local/share \
-    XDG_CACHE_HOME=$tmp/home/.cache
+start_xvfb 1024x768 || { echo "FAIL: Xvfb did not start"; cat "$tmp/xvfb.log"; exit 1; }
+throwaway_home
 unset DBUS_SESSION_BUS_ADDRESS
 
 address_pattern='^Kelvo Flow page: (http://127\.0\.0\.1:[0-9]+)/#token=([A-Za-z0-9_-]+)$'

@@ -25,20 +25,8 @@ if [ -z "${KELVO_SMOKE_IN_BUS:-}" ]; then
     exit $?
 fi
 
-tmp=$(mktemp -d /tmp/kelvo-desktop-smoke.XXXXXX)
-groups=()  # process groups we started, killed on the way out
-
-cleanup() {
-    local g i
-    # Newest first: the program goes before the X server it draws on.
-    for ((i = ${#groups[@]} - 1; i >= 0; i--)); do kill -TERM -- "-${groups[i]}" 2>/dev/null; done
-    for g in "${groups[@]}"; do
-        for _ in $(seq 50); do kill -0 -- "-$g" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL -- "-$g" 2>/dev/null
-    done
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+. "$here/session.sh"
+session_begin desktop-smoke
 trap 'echo "FAIL: interrupted"; verdict fail; exit 1' INT TERM
 
 fail() {
@@ -49,34 +37,14 @@ fail() {
     exit 1
 }
 
-# Starts a command in its own process group (so its children go with it); sets $started.
-start() {
-    setsid "$@" &
-    started=$!
-    groups+=("$started")
-}
-
-# Polls `$@` every 0.2 s until it succeeds or `deadline` seconds pass.
-wait_for() {
-    local deadline=$1
-    shift
-    local end=$((SECONDS + deadline))
-    until "$@"; do
-        [ "$SECONDS" -ge "$end" ] && return 1
-        sleep 0.2
-    done
-}
-
 for tool in Xvfb openbox xdotool xwininfo xprop import identify convert setsid; do
     command -v "$tool" >/dev/null || fail "$tool is missing"
 done
 [ -x "$bin" ] || fail "no program at $bin (build it, or set KELVO_FLOW_BIN)"
 
 # --- X server, window manager, accessibility bus -----------------------------
-# -displayfd picks a free display number and reports it once the server is ready.
-start Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log"
-wait_for 10 test -s "$tmp/display" || fail "Xvfb did not start: $(tail -n 3 "$tmp/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$tmp/display")"
+start_xvfb 1600x1000 || fail "Xvfb did not start: $(tail -n 3 "$tmp/xvfb.log")"
+export DISPLAY=$display
 
 start openbox >"$tmp/openbox.log" 2>&1
 wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
@@ -89,9 +57,8 @@ xdotool key shift || fail "could not send a key"
 start /usr/libexec/at-spi-bus-launcher --launch-immediately >"$tmp/at-spi.log" 2>&1
 
 # --- The program, with a throwaway profile -----------------------------------
-mkdir -p "$tmp/home" "$tmp/data" "$tmp/config" "$tmp/cache"
-HOME=$tmp/home XDG_DATA_HOME=$tmp/data XDG_CONFIG_HOME=$tmp/config XDG_CACHE_HOME=$tmp/cache \
-    start "$bin" --log "$tmp/kelvo.log" >"$tmp/program.out" 2>&1
+throwaway_home
+start "$bin" --log "$tmp/kelvo.log" >"$tmp/program.out" 2>&1
 program=$started
 
 # Ids of the windows whose title is exactly $1.
