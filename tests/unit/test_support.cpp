@@ -1,9 +1,30 @@
 #include "test_support.h"
 
 #include <future>
+#include <mutex>
+#include <system_error>
+#include <vector>
 #include <unistd.h>
 
 namespace kelvo::test {
+namespace {
+
+// The scratch folders this test process made, removed when it ends so runs leave nothing in /tmp.
+struct ScratchFolders {
+    std::mutex lock;
+    std::vector<std::filesystem::path> made;
+    ~ScratchFolders() {
+        std::error_code ignored;
+        for (const auto& dir : made) std::filesystem::remove_all(dir, ignored);
+    }
+};
+
+ScratchFolders& scratch_folders() {
+    static ScratchFolders folders;
+    return folders;
+}
+
+}  // namespace
 
 void use_audio_input(platform::AudioInput* input) {
     auto h = app::handle();
@@ -29,6 +50,9 @@ std::filesystem::path temp_dir(const std::string& name) {
                ("kelvo-test-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    auto& folders = scratch_folders();
+    std::lock_guard hold(folders.lock);
+    folders.made.push_back(dir);
     return dir;
 }
 

@@ -34,7 +34,7 @@ void use_speech(platform::SpeechFacility* speech);
 // Calls a command and waits for its answer, wherever it runs.
 bridge::Answer call(const std::string& name, const nlohmann::ordered_json& args, const std::string& window = "main");
 
-// A fresh empty directory under the system's temporary folder.
+// A fresh empty directory under the system's temporary folder, removed when the test process ends.
 std::filesystem::path temp_dir(const std::string& name);
 
 }  // namespace kelvo::test
