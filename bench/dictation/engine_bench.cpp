@@ -5,10 +5,7 @@
 // release-to-text path against whisper-cli from the same source, with both programs' peak
 // memory. A table of the figures that matter, with their aims, is printed at the end. The model
 // is written into the build folder the first time this runs.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,13 +25,13 @@
 #include <benchmark/benchmark.h>
 #include <whisper.h>
 
+#include "bench/dictation/child_runner.h"
 #include "dictation/cpu_budget.h"
 #include "dictation/model_files.h"
 #include "dictation/peak_normaliser.h"
 #include "dictation/transcribe_file.h"
 #include "dictation/whisper_engine.h"
 
-extern char** environ;
 
 namespace {
 
@@ -68,32 +65,9 @@ Figures& figures() {
     return f;
 }
 
-struct Finished {
-    int exit_code = -1;
-    double peak_mib = 0;  // the child's VmHWM
-};
+using Finished = kelvo::bench::ChildResult;
 
-Finished run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    // Their output would only interleave with the table.
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    Finished f;
-    if (rc != 0) return f;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) < 0) return f;
-    f.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    f.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    return f;
-}
+Finished run(const std::vector<std::string>& args) { return kelvo::bench::run_child(args); }
 
 // The base-sized models, generated once per build folder.
 const fs::path& base_models() {
@@ -554,6 +528,7 @@ void print_table() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kelvo::bench::start_child_runner();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
