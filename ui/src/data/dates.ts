@@ -51,7 +51,9 @@ export function dayAndShortMonth(ms: number, { locale }: DateLocale = {}): strin
 // with polish and organise requests.
 export function currentTimeText(ms: number): string {
   const d = new Date(ms);
-  const date = d.toLocaleDateString('en-GB', { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' });
+  const parts = new Intl.DateTimeFormat('en-GB', { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' }).formatToParts(d);
+  const part = (type: string) => parts.find((p) => p.type === type)?.value ?? '';
+  const date = `${part('weekday')} ${part('day')} ${part('month')} ${part('year')}`;
   const time = d.toLocaleTimeString('en-GB', { hour: '2-digit', minute: '2-digit' });
   const zone = Intl.DateTimeFormat().resolvedOptions().timeZone ?? 'UTC';
   return `${date}, ${time} (${zone})`;
