@@ -54,30 +54,35 @@ function heavyStorage() {
   return { wf_history: JSON.stringify(history), wf_smart_folders_v1: JSON.stringify(folders) };
 }
 
-async function benchStart(context) {
+// `seed` null: an empty storage, the baseline that shows what loading the page itself costs.
+async function benchStart(context, seed) {
   const app = await startApp();
   try {
-    const seed = heavyStorage();
-    const chars = Object.values(seed).reduce((n, v) => n + v.length, 0);
-    await context.addInitScript((values) => {
-      if (localStorage.getItem('wf_history') === null) {
-        for (const [k, v] of Object.entries(values)) localStorage.setItem(k, v);
-      }
-    }, seed);
+    const chars = seed ? Object.values(seed).reduce((n, v) => n + v.length, 0) : 0;
+    if (seed) {
+      await context.addInitScript((values) => {
+        if (localStorage.getItem('wf_history') === null) {
+          for (const [k, v] of Object.entries(values)) localStorage.setItem(k, v);
+        }
+      }, seed);
+    }
     const page = await context.newPage();
     const times = [];
     for (let i = 0; i <= START_RUNS; i++) {
+      // Through a blank page: a second visit that differs only in its fragment would not load again.
+      await page.goto('about:blank');
       await page.goto(app.pageUrl('main'));
       await page.waitForFunction(() => performance.getEntriesByName('kelvo:main-ready').length > 0, null, { timeout: 30000 });
       const ms = await page.evaluate(() => performance.getEntriesByName('kelvo:main-ready')[0].startTime);
       const notes = await page.evaluate(() => window.__kelvo_e2e.main.current().folders.folderNotes().length);
-      if (notes !== 50 * 200) throw new Error(`the page read ${notes} notes, not ${50 * 200}`);
+      if (seed && notes !== 50 * 200) throw new Error(`the page read ${notes} notes, not ${50 * 200}`);
       if (i > 0) times.push(ms); // the first load fills the storage and warms the cache
     }
     times.sort((a, b) => a - b);
     const median = times[Math.floor(times.length / 2)];
     const verdict = median < 500 ? 'met' : 'MISSED';
-    console.log(`page start to state ready, 1,000 history records + 50 x 200 notes (${(chars / 1e6).toFixed(1)} M chars stored): median ${median.toFixed(0)} ms, max ${times[times.length - 1].toFixed(0)} ms over ${times.length} loads (aim < 500 ms: ${verdict})`);
+    const what = seed ? `1,000 history records + 50 x 200 notes (${(chars / 1e6).toFixed(1)} M chars stored)` : 'empty storage (baseline)';
+    console.log(`page start to state ready, ${what}: median ${median.toFixed(0)} ms, max ${times[times.length - 1].toFixed(0)} ms over ${times.length} loads (aim < 500 ms: ${verdict})`);
   } finally {
     await app.stop();
   }
@@ -86,7 +91,14 @@ async function benchStart(context) {
 const { browser, context } = await openBrowser();
 try {
   if (which === 'all' || which === 'rules') await benchRules(context);
-  if (which === 'all' || which === 'start') await benchStart(context);
+  if (which === 'all' || which === 'start') {
+    const empty = await browser.newContext();
+    await empty.addInitScript(() => {
+      window.__kelvo_e2e = true;
+    });
+    await benchStart(empty, null);
+    await benchStart(context, heavyStorage());
+  }
 } finally {
   await browser.close();
 }
