@@ -234,3 +234,20 @@ describe('events of the main application', () => {
     app.stop();
   });
 });
+
+describe('folders stored by earlier versions', () => {
+  it('turn a folder summary into the folder\'s AI Magic result once, unless it has one', async () => {
+    const folders = [
+      { id: 'work', name: 'Work', entries: [{ id: 'n' }], aiSummary: '- [ ] old' },
+      { id: 'ideas', name: 'Ideas', entries: [], aiSummary: 'kept aside' },
+    ];
+    const results = { ideas: { scope: 'ideas', period: 'week', instruction: 'x', text: 'newer', noteCount: 0, timestamp: 1, refs: [] } };
+    const { start, storage } = setUp({ wf_smart_folders_v1: JSON.stringify(folders), kelvo_magic_results: JSON.stringify(results) });
+    const app = await start();
+    const magic = app.current().magic.results.get();
+    expect(magic.work).toMatchObject({ scope: 'work', period: 'all', instruction: '', text: '- [ ] old', noteCount: 1, refs: [] });
+    expect(magic.ideas.text).toBe('newer');
+    expect(JSON.stringify(storage.json('wf_smart_folders_v1'))).not.toContain('aiSummary');
+    app.stop();
+  });
+});

@@ -67,6 +67,25 @@ export interface MainStateHooks {
   writeWebClipboard?(text: string): Promise<void>;
 }
 
+// Folders of earlier versions kept their AI summary in the folder (`aiSummary`); it becomes
+// the folder's AI Magic result when it has none, and leaves the folder.
+export function migrateFolderSummaries(folders: FoldersStore, magic: MagicStore, now: number): void {
+  const legacy = folders.smartFolders.get().filter((f) => 'aiSummary' in f);
+  if (legacy.length === 0) return;
+  for (const folder of legacy) {
+    const text = (folder as { aiSummary?: unknown }).aiSummary;
+    if (typeof text !== 'string' || !text || magic.results.get()[folder.id]) continue;
+    magic.setResult({ scope: folder.id, period: 'all', instruction: '', text, noteCount: folder.entries.length, timestamp: now, refs: [] });
+  }
+  folders.smartFolders.set((list) =>
+    list.map((f) => {
+      if (!('aiSummary' in f)) return f;
+      const { aiSummary: _legacy, ...rest } = f as typeof f & { aiSummary?: unknown };
+      return rest;
+    }),
+  );
+}
+
 export function createMainState(env: StoreEnv, hooks: MainStateHooks = {}): MainState {
   const page = createStore<ScreenId>('home');
   const settingsSection = createStore<string | null>(null);
@@ -83,6 +102,7 @@ export function createMainState(env: StoreEnv, hooks: MainStateHooks = {}): Main
     showFolder: () => page.set('folders'),
     requestSync: (delay) => hooks.requestSync?.(delay),
   });
+  migrateFolderSummaries(folders, magic, env.now());
   const history = createHistoryStore(env);
   const missedApps = createMissedAppsStore(env.now);
 
