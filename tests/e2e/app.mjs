@@ -14,7 +14,8 @@ export function appBinary() {
   return process.env.KELVO_FLOW_BIN || join(repoRoot, 'build', 'kelvo-flow');
 }
 
-export async function startApp() {
+// `env` adds to the environment of the application (for example its own HOME).
+export async function startApp({ env } = {}) {
   const binary = appBinary();
   if (!existsSync(binary)) {
     throw new Error(`no application binary at ${binary}: build it first or set KELVO_FLOW_BIN`);
@@ -23,6 +24,7 @@ export async function startApp() {
   const logFile = join(workDir, 'kelvo-flow.log');
   const child = spawn(binary, ['--sim', '--serve', '--port', '0', '--log', logFile], {
     stdio: ['ignore', 'pipe', 'pipe'],
+    env: { ...process.env, ...env },
   });
   // Never leave the app running behind a crashed test process.
   const killOnExit = () => child.kill('SIGKILL');

@@ -2,9 +2,11 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './App';
 import './base.css';
-import { invoke, startBridge, windowLabel } from './bridge';
-import { exposeBridgeToTests } from './bridge/testHook';
+import { invoke, listen, startBridge, windowLabel } from './bridge';
+import { invokeCommand } from './bridge/commands';
+import { exposeBridgeToTests, exposeMainAppToTests } from './bridge/testHook';
 import { appStore } from './state/appStore';
+import { startMainApplication } from './state/mainApp';
 
 const label = windowLabel();
 document.documentElement.dataset.window = label;
@@ -16,6 +18,26 @@ exposeBridgeToTests(window as { __kelvo_e2e?: unknown });
 invoke('debug_log', { message: `page started in window ${label}` }).catch((error: string) => {
   console.warn(`debug_log failed: ${error}`);
 });
+
+// The pill window keeps none of the user's data; only the main window reads it.
+if (label === 'main') {
+  startMainApplication({
+    storage: window.localStorage,
+    session: window.sessionStorage,
+    invoke: invokeCommand,
+    listen,
+    now: () => Date.now(),
+    writeWebClipboard: (text) => navigator.clipboard.writeText(text),
+  }).then(
+    (app) => {
+      // Start-up benchmarks read this mark: the state of the signed-in space is built.
+      performance.mark('kelvo:main-ready');
+      exposeMainAppToTests(window as { __kelvo_e2e?: unknown }, app);
+      window.addEventListener('focus', () => void app.refreshAccount());
+    },
+    (error: unknown) => console.error('the main application did not start:', error),
+  );
+}
 
 const root = document.getElementById('root');
 if (root) {

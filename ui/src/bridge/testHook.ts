@@ -10,3 +10,10 @@ export function exposeBridgeToTests(host: TestHost): void {
   if (host.__kelvo_e2e !== true) return;
   host.__kelvo_e2e = { invoke, listen, windowLabel };
 }
+
+// The main application's state, for end-to-end tests that drive the stores directly.
+export function exposeMainAppToTests(host: TestHost, app: unknown): void {
+  const hook = host.__kelvo_e2e;
+  if (typeof hook !== 'object' || hook === null) return;
+  (hook as { main?: unknown }).main = app;
+}

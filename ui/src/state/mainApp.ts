@@ -1,0 +1,284 @@
+// Start of the main application: the first-run marker, the account space, the notes choice,
+// the state for that space, the calls made once at start, the pushes of settings to the core,
+// the account refresh, and the events the main application handles.
+import type { AccountStatus, Invoke } from '../bridge/commands';
+import type { EventHandler } from '../bridge/types';
+import { invokeQuietly, type StoreEnv } from '../data/env';
+import { KEYS } from '../data/keys';
+import { bringNotesIn, markFirstRun, needsNotesChoice, removeSpace, spaceFromStatus, startFresh, SIGNED_OUT, type Space } from '../data/spaces';
+import { isRecord, readText, removeKey, writeText, type KeyValueStorage } from '../data/storage';
+import { platformFactsFrom, platformStore } from '../platform/wording';
+import { createMainState, type MainState, type MainStateHooks } from './mainState';
+import { createStore, type Store } from './store';
+
+export interface MainAppDeps extends MainStateHooks {
+  storage: KeyValueStorage;
+  // The window's short-lived storage (sessionStorage).
+  session: KeyValueStorage;
+  invoke: Invoke;
+  listen: (name: string, handler: EventHandler) => () => void;
+  now: () => number;
+  locale?: string;
+  // The dictation flow handles these when it exists; until then they are ignored.
+  onVoiceEvent?: (name: 'voice-gesture' | 'pill-action' | 'voice-rescue', payload: unknown, state: MainState) => void;
+  // Hides the Voice Bar (the bar page lives elsewhere).
+  hideBar?: () => void;
+}
+
+export interface AppShell {
+  generation: number;
+  space: Space;
+  notesChoice: boolean;
+  state: MainState;
+}
+
+export interface MainApp {
+  shell: Store<AppShell>;
+  current(): MainState;
+  chooseNotes(choice: 'brought' | 'fresh'): void;
+  refreshAccount(): Promise<void>;
+  signedOut(): void;
+  accountDeleted(): void;
+  stop(): void;
+}
+
+const ME_SIGN_IN = /^\s*sign_in/;
+
+export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> {
+  const log = (message: string) => void invokeQuietly(() => deps.invoke('debug_log', { message }));
+
+  // 1. First-run marker.
+  const installLine = markFirstRun(deps.storage);
+  if (installLine) log(installLine);
+
+  deps.invoke('platform_info', {}).then(
+    (info) => platformStore.set(platformFactsFrom(info)),
+    () => undefined,
+  );
+
+  // 2. The account space; the page runs signed out when the core cannot say.
+  let space = SIGNED_OUT;
+  try {
+    space = spaceFromStatus(await deps.invoke('account_status', {}));
+  } catch {
+    space = SIGNED_OUT;
+  }
+
+  let generation = 0;
+  let unwire: Array<() => void> = [];
+
+  function envFor(s: Space): StoreEnv {
+    return {
+      storage: deps.storage,
+      spaceId: s.spaceId,
+      spaceEmail: s.spaceEmail,
+      now: deps.now,
+      invoke: deps.invoke,
+      log,
+      platform: () => platformStore.get(),
+      locale: deps.locale,
+    };
+  }
+
+  function build(s: Space): AppShell {
+    for (const stop of unwire) stop();
+    unwire = [];
+    generation += 1;
+    const state = createMainState(envFor(s), deps);
+    wireSettingsPushes(state);
+    runStartCalls(state);
+    const reopen = readText(deps.session, KEYS.reopenSettings);
+    if (reopen !== null) {
+      removeKey(deps.session, KEYS.reopenSettings);
+      if (readText(deps.storage, KEYS.welcomeDone) === '1') state.openSettings(reopen);
+    }
+    return { generation, space: s, notesChoice: needsNotesChoice(deps.storage, s.spaceId), state };
+  }
+
+  // 5. The core hears of every change that concerns it.
+  function wireSettingsPushes(state: MainState): void {
+    let lastHints = '';
+    const pushHints = () => {
+      const words = state.speechHints();
+      const key = JSON.stringify(words);
+      if (key === lastHints) return;
+      lastHints = key;
+      void invokeQuietly(() => deps.invoke('set_speech_hints', { words }));
+    };
+    const pushLogin = () => void invokeQuietly(() => deps.invoke('set_launch_at_login', { enabled: state.settings.launchAtLogin.get() }));
+    const pushIdleBar = () => void invokeQuietly(() => deps.invoke('set_idle_bar_enabled', { enabled: state.settings.showIdleBar.get() }));
+    unwire.push(
+      state.vocabulary.vocabulary.subscribe(pushHints),
+      state.folders.smartFolders.subscribe(pushHints),
+      state.settings.launchAtLogin.subscribe(pushLogin),
+      state.settings.showIdleBar.subscribe(pushIdleBar),
+    );
+    pushHints();
+    pushLogin();
+    pushIdleBar();
+  }
+
+  // 4. Asked once for each build; answers that arrive after a rebuild are dropped.
+  function runStartCalls(state: MainState): void {
+    const mine = generation;
+    const current = () => mine === generation;
+    const setCore = (patch: Partial<MainState['core'] extends Store<infer C> ? C : never>) => {
+      if (current()) state.core.set((c) => ({ ...c, ...patch }));
+    };
+    deps.invoke('get_active_app_context', {}).then((target) => {
+      const name = target.app_name ?? '';
+      const lower = name.toLowerCase();
+      if (!name || name === 'Unknown' || lower.includes('kelvo-flow') || lower.includes('kelvo flow')) return;
+      setCore({ target });
+    }, () => undefined);
+    deps.invoke('permission_status', { request: false }).then((permissions) => setCore({ permissions }), () => undefined);
+    deps.invoke('kelvo_folder_ai_ready', {}).then((ready) => {
+      if (current()) state.settings.folderAiAvailable.set(ready === true);
+    }, () => undefined);
+    deps.invoke('kelvo_sync_ready', {}).then((ready) => {
+      setCore({ syncReady: ready === true });
+      if (current()) state.settings.syncLive.set(ready === true);
+    }, () => undefined);
+    deps.invoke('update_state', {}).then((updateState) => setCore({ updateState }), () => undefined);
+    deps.invoke('feedback_mac_details', {}).then((macDetails) => setCore({ macDetails: String(macDetails) }), () => undefined);
+    deps.invoke('reminders_take_opened', {}).then((id) => {
+      if (current() && typeof id === 'string') openReminder(state, id);
+    }, () => undefined);
+    deps.invoke('system_watch', {}).then((systemStatus) => setCore({ systemStatus }), () => undefined);
+  }
+
+  const shell = createStore<AppShell>(build(space));
+  const state = () => shell.get().state;
+  const rebuild = (s: Space) => shell.set(build(s));
+
+  function openReminder(st: MainState, id: string): void {
+    const at = id.indexOf('::');
+    if (at < 0) return;
+    const folderId = id.slice(0, at);
+    const entryId = id.slice(at + 2);
+    if (!folderId || !entryId || !st.folders.smartFolders.get().some((f) => f.id === folderId)) return;
+    st.folders.selectedFolderId.set(folderId);
+    st.page.set('folders');
+  }
+
+  // 6. The account may have changed elsewhere: refresh, and switch space when it did.
+  async function refreshAccount(): Promise<void> {
+    let status: AccountStatus | null = null;
+    try {
+      status = await deps.invoke('account_status', {});
+    } catch {
+      return;
+    }
+    if (status?.signed_in) {
+      try {
+        const me = await deps.invoke('account_me', {});
+        state().accountMe.set(me);
+      } catch (error) {
+        log(`account: /me failed: ${String(error)}`);
+        if (ME_SIGN_IN.test(String(error))) {
+          try {
+            status = await deps.invoke('account_status', {});
+          } catch {
+            return;
+          }
+        }
+      }
+    }
+    const reported = spaceFromStatus(status);
+    const active = shell.get().space;
+    if (reported.spaceId !== active.spaceId) {
+      writeText(deps.session, KEYS.reopenSettings, 'account');
+      if (!reported.spaceId) state().accountMe.set(null);
+      rebuild(reported);
+    }
+  }
+
+  const wire = (name: string, handler: (payload: unknown, st: MainState) => void) =>
+    deps.listen(name, (payload) => handler(payload, state()));
+  const str = (v: unknown) => (typeof v === 'string' ? v : '');
+
+  const listeners = [
+    ...(['voice-gesture', 'pill-action', 'voice-rescue'] as const).map((name) =>
+      wire(name, (payload, st) => deps.onVoiceEvent?.(name, payload, st)),
+    ),
+    wire('system-watch', (payload, st) => {
+      if (isRecord(payload)) st.core.set((c) => ({ ...c, systemStatus: payload as never }));
+      deps.invoke('permission_status', { request: false }).then(
+        (permissions) => st.core.set((c) => ({ ...c, permissions })),
+        () => undefined,
+      );
+    }),
+    wire('bar-notice-done', (_payload, st) => {
+      st.notice.set(null);
+      deps.hideBar?.();
+    }),
+    wire('bar-choose-folder', (payload, st) => {
+      const name = isRecord(payload) ? str(payload.folderName) || str(payload.name) : str(payload);
+      st.chosenFolder.set(name || null);
+    }),
+    wire('bar-undo', (payload, st) => {
+      if (!isRecord(payload)) return;
+      const folderName = str(payload.folderName);
+      const folder = st.folders.smartFolders.get().find((f) => f.id === str(payload.folderId)) ??
+        st.folders.smartFolders.get().find((f) => f.name === folderName);
+      if (!folder) return;
+      st.folders.deleteFolderEntry(folder.id, str(payload.entryId));
+      st.notice.set({ title: 'Removed', detail: `Taken out of ${folderName || folder.name}` });
+    }),
+    wire('bar-open-folder', (payload, st) => {
+      const id = isRecord(payload) ? str(payload.folderId) : str(payload);
+      if (st.folders.smartFolders.get().some((f) => f.id === id)) st.folders.selectedFolderId.set(id);
+      st.page.set('folders');
+      deps.hideBar?.();
+    }),
+    wire('bar-permission', (payload, st) => {
+      if (!isRecord(payload)) return;
+      const kind = str(payload.kind);
+      if (kind !== 'input_monitoring' && kind !== 'accessibility') return;
+      if (payload.action === 'settings') {
+        const pane = kind === 'input_monitoring' ? 'ListenEvent' : 'Accessibility';
+        void invokeQuietly(() => deps.invoke('open_privacy_settings', { pane }));
+      } else {
+        st.settings.barWatchMute.set((m) => ({ ...m, [kind]: true }));
+      }
+      deps.hideBar?.();
+    }),
+    wire('update-state', (payload, st) => {
+      if (isRecord(payload)) st.core.set((c) => ({ ...c, updateState: payload as never }));
+    }),
+    wire('reminder-opened', (payload, st) => {
+      void invokeQuietly(() => deps.invoke('reminders_take_opened', {}));
+      if (typeof payload === 'string') openReminder(st, payload.startsWith('kelvo-rem-') ? payload.slice(10) : payload);
+    }),
+  ];
+
+  void refreshAccount();
+
+  return {
+    shell,
+    current: state,
+    chooseNotes(choice) {
+      const { spaceId } = shell.get().space;
+      if (!spaceId) return;
+      if (choice === 'brought') {
+        bringNotesIn(deps.storage, spaceId);
+        rebuild(shell.get().space);
+      } else {
+        startFresh(deps.storage, spaceId);
+        shell.set((s) => ({ ...s, notesChoice: false }));
+      }
+    },
+    refreshAccount,
+    signedOut() {
+      state().accountMe.set(null);
+      rebuild(SIGNED_OUT);
+    },
+    accountDeleted() {
+      removeSpace(deps.storage, shell.get().space.spaceId);
+      rebuild(SIGNED_OUT);
+    },
+    stop() {
+      for (const off of [...listeners, ...unwire]) off();
+    },
+  };
+}

@@ -1,0 +1,158 @@
+// The main application's state for one account space: every store, and the operations the
+// screens call (the context object). Rebuilt from nothing when the space changes.
+import type { AppContextRecord, PermissionReport, SystemStatus, UpdateState } from '../bridge/commands';
+import { createDraftsStore, type DraftsStore } from '../data/drafts';
+import { persistedStore, scoped, type StoreEnv } from '../data/env';
+import { createFoldersStore, type FoldersStore } from '../data/folders';
+import { createHistoryStore, type HistoryStore } from '../data/history';
+import { KEYS } from '../data/keys';
+import { createMagicStore, type MagicStore } from '../data/magic';
+import { createMissedAppsStore, type MissedAppsStore } from '../data/missedApps';
+import { checkProfile, type Profile } from '../data/records';
+import { createSettingsStore, type SettingsStore } from '../data/settings';
+import { createStylesStore, type StylesStore } from '../data/styles';
+import { createVocabularyStore, type VocabularyStore } from '../data/vocabulary';
+import { createStore, type Store } from './store';
+
+export type ScreenId = 'home' | 'folders' | 'history' | 'notes' | 'dictionary' | 'styles' | 'settings' | 'help';
+
+export interface BarNotice {
+  title: string;
+  detail: string;
+}
+
+// Until the core names the application in front, dictation goes to this one.
+export const DEFAULT_TARGET: AppContextRecord = { app_name: 'Slack', bundle_id: 'com.tinyspeck.slackmacgap', before_text: '' };
+
+// What the core told the page at start and since.
+export interface CoreFacts {
+  target: AppContextRecord;
+  permissions: PermissionReport | null;
+  syncReady: boolean;
+  updateState: UpdateState | null;
+  macDetails: string;
+  systemStatus: SystemStatus | null;
+}
+
+export interface MainState {
+  env: StoreEnv;
+  page: Store<ScreenId>;
+  settingsSection: Store<string | null>;
+  core: Store<CoreFacts>;
+  // The folder chosen on the Voice Bar for the note being spoken.
+  chosenFolder: Store<string | null>;
+  notice: Store<BarNotice | null>;
+  profile: Store<Profile>;
+  accountMe: Store<unknown>;
+  history: HistoryStore;
+  drafts: DraftsStore;
+  vocabulary: VocabularyStore;
+  styles: StylesStore;
+  settings: SettingsStore;
+  magic: MagicStore;
+  folders: FoldersStore;
+  missedApps: MissedAppsStore;
+  openSettings(section: string): void;
+  copyText(text: string): Promise<void>;
+  shareText(text: string, rect: { x: number; y: number; width: number; height: number }): Promise<void>;
+  clearHistory(): void;
+  // Words the recogniser should expect: vocabulary words, then folder names.
+  speechHints(): string[];
+}
+
+export interface MainStateHooks {
+  // Asks the sync engine to run after a delay (the sync engine lives elsewhere).
+  requestSync?(delayMs: number): void;
+  // The web clipboard, used when the core cannot copy.
+  writeWebClipboard?(text: string): Promise<void>;
+}
+
+// Folders of earlier versions kept their AI summary in the folder (`aiSummary`); it becomes
+// the folder's AI Magic result when it has none, and leaves the folder.
+export function migrateFolderSummaries(folders: FoldersStore, magic: MagicStore, now: number): void {
+  const legacy = folders.smartFolders.get().filter((f) => 'aiSummary' in f);
+  if (legacy.length === 0) return;
+  for (const folder of legacy) {
+    const text = (folder as { aiSummary?: unknown }).aiSummary;
+    if (typeof text !== 'string' || !text || magic.results.get()[folder.id]) continue;
+    magic.setResult({ scope: folder.id, period: 'all', instruction: '', text, noteCount: folder.entries.length, timestamp: now, refs: [] });
+  }
+  folders.smartFolders.set((list) =>
+    list.map((f) => {
+      if (!('aiSummary' in f)) return f;
+      const { aiSummary: _legacy, ...rest } = f as typeof f & { aiSummary?: unknown };
+      return rest;
+    }),
+  );
+}
+
+export function createMainState(env: StoreEnv, hooks: MainStateHooks = {}): MainState {
+  const page = createStore<ScreenId>('home');
+  const settingsSection = createStore<string | null>(null);
+  const settings = createSettingsStore(env);
+  const vocabulary = createVocabularyStore(env);
+  const magic = createMagicStore(env);
+  const folders = createFoldersStore(env, {
+    magicText: (id) => magic.textFor(id),
+    removeMagicScope: (id) => magic.removeScope(id),
+    effectivePhrases: () => vocabulary.effectivePhrases(),
+    vocabularyWords: () => vocabulary.vocabularyWords(),
+    polishVocabulary: () => vocabulary.polishVocabulary(),
+    folderAiAvailable: () => settings.folderAiAvailable.get(),
+    showFolder: () => page.set('folders'),
+    requestSync: (delay) => hooks.requestSync?.(delay),
+  });
+  migrateFolderSummaries(folders, magic, env.now());
+  const history = createHistoryStore(env);
+  const missedApps = createMissedAppsStore(env.now);
+
+  return {
+    env,
+    page,
+    settingsSection,
+    core: createStore<CoreFacts>({
+      target: DEFAULT_TARGET,
+      permissions: null,
+      syncReady: false,
+      updateState: null,
+      macDetails: '',
+      systemStatus: null,
+    }),
+    chosenFolder: createStore<string | null>(null),
+    notice: createStore<BarNotice | null>(null),
+    profile: persistedStore(env, scoped(env, KEYS.profile), checkProfile, () => ({ firstName: '', lastName: '', email: '' })),
+    accountMe: persistedStore<unknown>(env, scoped(env, KEYS.accountMe), (v) => v, () => null),
+    history,
+    drafts: createDraftsStore(env),
+    vocabulary,
+    styles: createStylesStore(env),
+    settings,
+    magic,
+    folders,
+    missedApps,
+    openSettings(section) {
+      settingsSection.set(section);
+      page.set('settings');
+    },
+    async copyText(text) {
+      try {
+        await env.invoke('copy_to_clipboard', { text });
+      } catch {
+        await hooks.writeWebClipboard?.(text).catch(() => undefined);
+      }
+    },
+    async shareText(text, rect) {
+      try {
+        await env.invoke('share_text', { text, ...rect });
+      } catch (error) {
+        env.log(`share failed: ${String(error)}`);
+      }
+    },
+    clearHistory() {
+      history.clear();
+      missedApps.clear();
+    },
+    speechHints: () => [...vocabulary.vocabularyWords(), ...folders.smartFolders.get().map((f) => f.name)],
+  };
+}
+
