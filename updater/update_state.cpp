@@ -7,8 +7,8 @@
 namespace kelvo::updater {
 namespace {
 
-std::mutex state_mutex;
-UpdateState state;
+std::mutex update_state_mutex;
+UpdateState update_state_value;
 
 template <class T>
 nlohmann::ordered_json update_json_or_null(const std::optional<T>& v) {
@@ -28,23 +28,23 @@ nlohmann::ordered_json to_json(const UpdateState& s) {
 }
 
 UpdateState current_state() {
-    std::lock_guard lock(state_mutex);
-    return state;
+    std::lock_guard lock(update_state_mutex);
+    return update_state_value;
 }
 
 std::pair<UpdateState, bool> change_state(const std::function<bool(UpdateState&)>& change) {
-    std::lock_guard lock(state_mutex);
-    UpdateState next = state;
-    if (!change(next)) return {state, false};
-    state = next;
-    return {state, true};
+    std::lock_guard lock(update_state_mutex);
+    UpdateState next = update_state_value;
+    if (!change(next)) return {update_state_value, false};
+    update_state_value = next;
+    return {update_state_value, true};
 }
 
 void emit_state(const UpdateState& s) { events::emit("update-state", to_json(s)); }
 
 void reset_state_for_tests() {
-    std::lock_guard lock(state_mutex);
-    state = UpdateState{};
+    std::lock_guard lock(update_state_mutex);
+    update_state_value = UpdateState{};
 }
 
 }  // namespace kelvo::updater

@@ -9,6 +9,7 @@
 #include "app/command_modules.h"
 #include "app/exit_guard.h"
 #include "platform/sim/sim_updater.h"
+#include "platform/sim/sim_updater_control.h"
 #include "updater/restart.h"
 #include "updater/update_check.h"
 #include "updater/update_schedule.h"
@@ -308,6 +309,28 @@ TEST_F(UpdateSequence, RestartEndsTheProcessLikeTheQuitAndStartsTheProgramOnce) 
     while (ended.load() != 1) std::this_thread::yield();
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(updater.relaunches(), 1);
+}
+
+TEST_F(UpdateSequence, TheSimOpScriptsTheUpdaterAndRefusesBadRequestsWhole) {
+    auto op = [&](const char* text) { return platform::script_sim_updater(&updater, json::parse(text)); };
+    EXPECT_TRUE(op(R"({"offer": "2.0.0", "chunks": [250, 250, 500], "total_bytes": null})").ok);
+    auto [state, log] = logged_check();
+    EXPECT_EQ(state.phase, "ready");
+    EXPECT_EQ(state.version, "2.0.0");
+    EXPECT_EQ(phases(), (std::vector<std::string>{"checking", "downloading", "ready"}));
+
+    for (const char* bad : {R"({"offer": 2})", R"({"chunks": [1, -1]})", R"({"total_bytes": "big"})",
+                            R"({"check_failure": {"network": true}})", R"({"install_failure": 3})"}) {
+        auto reply = op(bad);
+        EXPECT_FALSE(reply.ok) << bad;
+        EXPECT_EQ(reply.error.rfind("bad_request:", 0), 0u) << reply.error;
+    }
+    EXPECT_TRUE(op(R"({"check_failure": {"network": true, "message": "down"}})").ok);
+    updater::reset_state_for_tests();
+    EXPECT_EQ(logged_check().first.error, "no_internet");
+    auto counts = op("{}");
+    EXPECT_EQ(counts.value, json({{"checks", 2}, {"installs", 1}, {"relaunches", 0}}));
+    EXPECT_FALSE(platform::script_sim_updater(nullptr, json::object()).ok);
 }
 
 }  // namespace
