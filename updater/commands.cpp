@@ -29,10 +29,10 @@ void install_commands() {
 
 void start() {
     const app::Handle h = app::handle();
-    if (!h.clock) return;
-    if (h.updater)
-        if (auto done = h.updater->tidy_previous(); !done.empty())
-            log::line("[update] " + text::for_log(done, log::limits().name_bytes));
+    // Without an updater there is nothing to schedule (a handle made for a test of something else).
+    if (!h.clock || !h.updater) return;
+    if (auto done = h.updater->tidy_previous(); !done.empty())
+        log::line("[update] " + text::for_log(done, log::limits().name_bytes));
     start_schedule(*h.clock, [] { run_check_now(); });
 }
 
