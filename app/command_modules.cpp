@@ -5,6 +5,7 @@
 #include "dictation/commands.h"
 #include "insertion/commands.h"
 #include "system/commands.h"
+#include "updater/commands.h"
 
 namespace kelvo::app {
 
@@ -14,6 +15,7 @@ void install_all_commands() {
     insertion::install_commands();
     system::install_commands();
     cloud::install_commands();
+    updater::install_commands();
 }
 
 }  // namespace kelvo::app

@@ -11,6 +11,7 @@
 #include "app/command_modules.h"
 #include "app/config.h"
 #include "app/data_dir.h"
+#include "app/exit_guard.h"
 #include "app/handle.h"
 #include "app/log.h"
 #include "app/options.h"
@@ -139,7 +140,8 @@ int main(int argc, char** argv) {
     app::install_all_commands();
     b.shell->set_theme_handler(setup::on_theme_changed);
     const int code = b.shell->run_event_loop(setup::run);
-    // Detached workers may still be running: end without static destruction under their feet.
     std::fflush(nullptr);
+    exit_guard::run_after_exit();  // a restart replaces the process here
+    // Detached workers may still be running: end without static destruction under their feet.
     ::_exit(code);
 }

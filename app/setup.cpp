@@ -7,6 +7,7 @@
 #include "dictation/whisper_engine.h"
 #include "platform/text/log_text.h"
 #include "system/commands.h"
+#include "updater/commands.h"
 
 namespace kelvo::setup {
 namespace {
@@ -24,7 +25,7 @@ void install_notification_bridge() {}
 void read_saved_bar_position() {}
 void make_voice_bar_panel() {}
 void free_fn_key_for_dictation() { system::free_fn_key_for_dictation(); }
-void start_updater_task() {}
+void start_updater_task() { updater::start(); }
 void write_permission_report() { system::write_permission_report(); }
 void start_system_watch_and_watchdog() {}
 void create_menu_bar_item() {}

@@ -16,6 +16,7 @@
 #include "platform/shell.h"
 #include "platform/sound_samples.h"
 #include "platform/speech_facility.h"
+#include "platform/updater.h"
 
 namespace kelvo::platform {
 
@@ -24,6 +25,7 @@ class SimClock;
 class SimDesktop;
 class SimProcessRunner;
 class SimSpeech;
+class SimUpdater;
 
 // The sim backend's scriptable parts (the /sim endpoint drives them); all null otherwise.
 struct SimParts {
@@ -32,6 +34,7 @@ struct SimParts {
     SimDesktop* desktop = nullptr;
     SimAudioInput* microphone = nullptr;
     SimSpeech* speech = nullptr;
+    SimUpdater* updater = nullptr;
 };
 
 // Owns every facility; lives as long as the process (detached threads may use it until exit).
@@ -44,6 +47,7 @@ struct Backend {
     std::unique_ptr<Keyring> keyring;
     std::unique_ptr<AudioInput> audio_input;
     std::unique_ptr<SpeechFacility> speech;  // null: the system has no recogniser
+    std::unique_ptr<Updater> updater;
     std::unique_ptr<Shell> shell;            // null until the application makes it (GTK or headless)
     SimParts sim;
 };

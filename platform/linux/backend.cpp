@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/linux/lazy_desktop.h"
+#include "platform/linux/linux_updater.h"
 #include "platform/linux/own_executable.h"
 #include "platform/linux/posix_process_runner.h"
 #include "platform/linux/secret_keyring.h"
@@ -48,6 +49,10 @@ Backend linux_backend(const LinuxBackendParams& params) {
     b.desktop = desktop->desktop();
     b.audio_input = std::make_unique<LazyAudioInput>(desktop);
     b.desktop_owner = std::move(desktop);
+    LinuxUpdaterParams updater;
+    updater.cache_dir = linux_update_cache_dir(std::getenv("XDG_CACHE_HOME"), params.home);
+    updater.executable = own_executable();
+    b.updater = std::make_unique<LinuxUpdater>(std::move(updater));
     return b;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/sim/sim_microphone_control.h"
 #include "platform/sim/sim_process_runner.h"
 #include "platform/sim/sim_speech.h"
+#include "platform/sim/sim_updater.h"
 
 namespace kelvo::platform {
 
@@ -18,6 +19,7 @@ Backend sim_backend(const SimBackendParams& params) {
     auto desktop = std::make_shared<SimDesktop>(*clock);
     auto microphone = std::make_unique<SimAudioInput>();
     auto speech = std::make_unique<SimSpeech>();
+    auto updater = std::make_unique<SimUpdater>();
 
     SimSpeech::Script script;
     script.auth_status = speech_status::not_determined;  // a run scripts it before relying on it
@@ -25,7 +27,7 @@ Backend sim_backend(const SimBackendParams& params) {
     if (params.microphone_sound) play_sim_sound(*microphone, *params.microphone_sound);
     microphone->play_in_time(clock.get());
 
-    b.sim = {clock.get(), processes.get(), desktop.get(), microphone.get(), speech.get()};
+    b.sim = {clock.get(), processes.get(), desktop.get(), microphone.get(), speech.get(), updater.get()};
     b.desktop = desktop->desktop();
     b.desktop_owner = std::move(desktop);
     b.clock = std::move(clock);
@@ -33,6 +35,7 @@ Backend sim_backend(const SimBackendParams& params) {
     b.keyring = std::make_unique<SimKeyring>();
     b.audio_input = std::move(microphone);
     b.speech = std::move(speech);
+    b.updater = std::move(updater);
     return b;
 }
 
