@@ -268,7 +268,7 @@ TEST(Bridge, EveryCommandNameIsUniqueAndWellFormed) {
         EXPECT_TRUE(seen.insert(c.name).second) << c.name;
         EXPECT_EQ(c.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz_"), std::string_view::npos) << c.name;
     }
-    EXPECT_EQ(seen.size(), 68u);
+    EXPECT_EQ(seen.size(), 69u);
 }
 
 // The commands whose bodies are not in this build yet. Each module that lands
