@@ -4,12 +4,14 @@
 
 #include <cstdlib>
 
+#include "platform/linux/dbus_notifications.h"
 #include "platform/linux/lazy_desktop.h"
 #include "platform/linux/own_executable.h"
 #include "platform/linux/posix_process_runner.h"
 #include "platform/linux/secret_keyring.h"
 #include "platform/linux/system_clock.h"
 #include "platform/linux/xdg_autostart.h"
+#include "platform/scheduled_notifications.h"
 
 namespace kelvo::platform {
 namespace {
@@ -48,6 +50,11 @@ Backend linux_backend(const LinuxBackendParams& params) {
     b.desktop = desktop->desktop();
     b.audio_input = std::make_unique<LazyAudioInput>(desktop);
     b.desktop_owner = std::move(desktop);
+    // Linux has no scheduled notifications: the pending set is kept here and shown when due.
+    const char* path = std::getenv("PATH");
+    auto display = std::make_shared<DbusNotifications>(*b.processes, path ? path : "/usr/bin:/bin");
+    b.notifications = std::make_unique<ScheduledNotifications>(*b.clock, std::move(display), params.reminders_file,
+                                                               params.log);
     return b;
 }
 
