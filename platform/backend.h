@@ -57,7 +57,7 @@ struct LinuxBackendParams {
     std::string home;                        // the user's home folder
     std::function<void()> microphone_probe;  // opens the microphone briefly, for the permission prompt
     std::function<void(const std::string& line)> log = {};  // the backend's own diagnostics, one line each
-    std::string reminders_file;              // where the pending reminders are kept; empty: in memory
+    std::string reminders_file = {};         // where the pending reminders are kept; empty: in memory
 };
 // The desktop facilities that need X11, AT-SPI or PulseAudio are loaded at their first use.
 Backend linux_backend(const LinuxBackendParams& params);
@@ -65,7 +65,7 @@ Backend linux_backend(const LinuxBackendParams& params);
 struct SimBackendParams {
     bool follow_real_time = true;            // the sim clock moves with real time until told otherwise
     std::optional<SoundSamples> microphone_sound;  // what the microphone plays; nothing: it stays silent
-    std::string reminders_file;              // where the pending reminders are kept; empty: in memory
+    std::string reminders_file = {};         // where the pending reminders are kept; empty: in memory
 };
 Backend sim_backend(const SimBackendParams& params);
 
