@@ -4,6 +4,7 @@
 #include "cloud/commands.h"
 #include "dictation/commands.h"
 #include "insertion/commands.h"
+#include "notes/commands.h"
 #include "system/commands.h"
 #include "updater/commands.h"
 
@@ -16,6 +17,7 @@ void install_all_commands() {
     system::install_commands();
     cloud::install_commands();
     updater::install_commands();
+    notes::install_commands();
 }
 
 }  // namespace kelvo::app

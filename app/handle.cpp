@@ -30,6 +30,7 @@ Handle handle_for(platform::Backend& backend) {
     h.audio_input = backend.audio_input.get();
     h.speech = backend.speech.get();
     h.updater = backend.updater.get();
+    h.notifications = backend.notifications.get();
     return h;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/keyring.h"
+#include "platform/notification_centre.h"
 #include "platform/process_runner.h"
 #include "platform/shell.h"
 #include "platform/speech_facility.h"
@@ -26,6 +27,7 @@ struct Handle {
     platform::AudioInput* audio_input = nullptr;
     platform::SpeechFacility* speech = nullptr;  // null: no system recogniser ("restricted")
     platform::Updater* updater = nullptr;
+    platform::NotificationCentre* notifications = nullptr;  // null: no notifications ("unavailable")
 };
 
 // Installs the handle. The process does this once; tests may install their own.

@@ -86,6 +86,12 @@ platform::GtkShellOptions desktop_shell_options() {
 }
 #endif
 
+// The pending reminders outlast the process, in the application data directory.
+std::string reminders_file() {
+    const std::string dir = data_dir::ensure();
+    return dir.empty() ? std::string() : dir + "/reminders.json";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,7 +121,8 @@ int main(int argc, char** argv) {
     platform::Backend b = o.sim ? platform::sim_backend(sim_control::backend_params())
                                 : platform::linux_backend({std::string(config::windows[0].title), data_dir::home(),
                                                            dictation::probe_microphone,
-                                                           [](const std::string& line) { log::line(line); }});
+                                                           [](const std::string& line) { log::line(line); },
+                                                           reminders_file()});
     Page page;
 
     std::string error;

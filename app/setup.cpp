@@ -5,6 +5,7 @@
 #include "app/log.h"
 #include "dictation/session.h"
 #include "dictation/whisper_engine.h"
+#include "notes/reminders.h"
 #include "platform/text/log_text.h"
 #include "system/commands.h"
 #include "updater/commands.h"
@@ -21,7 +22,7 @@ void apply_main_window_colour() {
 // Steps whose modules are not in this build yet: each keeps its place in the order.
 void start_speech_model_prewarm() { dictation::start_prewarm(); }
 void start_english_recogniser_lookup() { dictation::start_english_locale_lookup(); }
-void install_notification_bridge() {}
+void install_notification_bridge() { notes::install_notification_bridge(); }
 void read_saved_bar_position() {}
 void make_voice_bar_panel() {}
 void free_fn_key_for_dictation() { system::free_fn_key_for_dictation(); }

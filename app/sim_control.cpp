@@ -7,6 +7,7 @@
 #include "dictation/wav_file.h"
 #include "platform/sim/sim_clock.h"
 #include "platform/sim/sim_desktop_control.h"
+#include "platform/sim/sim_notifications_control.h"
 #include "platform/sim/sim_process_runner.h"
 #include "platform/sim/sim_speech_control.h"
 #include "platform/sim/sim_updater_control.h"
@@ -107,6 +108,7 @@ bridge::Answer handle(const Facilities& sim, const ordered_json& request) {
     if (*op == "microphone") return answer(platform::script_sim_microphone(sim.parts.microphone, script, wav_reader()));
     if (*op == "speech") return answer(platform::script_sim_speech(sim.parts.speech, script));
     if (*op == "updater") return answer(platform::script_sim_updater(sim.parts.updater, script));
+    if (*op == "notifications") return answer(platform::script_sim_notifications(sim.parts.notifications, script));
     if (sim.parts.desktop)
         if (auto reply = platform::sim_desktop_op(*sim.parts.desktop, *op, script)) return answer(*reply);
     return fail("bad_request: unknown op " + text::for_log(*op, quoted_op_bytes));

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/keyring.h"
+#include "platform/notification_centre.h"
 #include "platform/process_runner.h"
 #include "platform/shell.h"
 #include "platform/sound_samples.h"
@@ -23,6 +24,7 @@ namespace kelvo::platform {
 class SimAudioInput;
 class SimClock;
 class SimDesktop;
+class SimNotifications;
 class SimProcessRunner;
 class SimSpeech;
 class SimUpdater;
@@ -35,6 +37,7 @@ struct SimParts {
     SimAudioInput* microphone = nullptr;
     SimSpeech* speech = nullptr;
     SimUpdater* updater = nullptr;
+    SimNotifications* notifications = nullptr;
 };
 
 // Owns every facility; lives as long as the process (detached threads may use it until exit).
@@ -48,6 +51,7 @@ struct Backend {
     std::unique_ptr<AudioInput> audio_input;
     std::unique_ptr<SpeechFacility> speech;  // null: the system has no recogniser
     std::unique_ptr<Updater> updater;
+    std::unique_ptr<NotificationCentre> notifications;  // reminders; uses the clock
     std::unique_ptr<Shell> shell;            // null until the application makes it (GTK or headless)
     SimParts sim;
 };
@@ -57,6 +61,7 @@ struct LinuxBackendParams {
     std::string home;                        // the user's home folder
     std::function<void()> microphone_probe;  // opens the microphone briefly, for the permission prompt
     std::function<void(const std::string& line)> log = {};  // the backend's own diagnostics, one line each
+    std::string reminders_file = {};         // where the pending reminders are kept; empty: in memory
 };
 // The desktop facilities that need X11, AT-SPI or PulseAudio are loaded at their first use.
 Backend linux_backend(const LinuxBackendParams& params);
@@ -64,6 +69,7 @@ Backend linux_backend(const LinuxBackendParams& params);
 struct SimBackendParams {
     bool follow_real_time = true;            // the sim clock moves with real time until told otherwise
     std::optional<SoundSamples> microphone_sound;  // what the microphone plays; nothing: it stays silent
+    std::string reminders_file = {};         // where the pending reminders are kept; empty: in memory
 };
 Backend sim_backend(const SimBackendParams& params);
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/linux/dbus_notifications.h"
 #include "platform/linux/lazy_desktop.h"
 #include "platform/linux/linux_updater.h"
 #include "platform/linux/own_executable.h"
@@ -11,6 +12,7 @@
 #include "platform/linux/secret_keyring.h"
 #include "platform/linux/system_clock.h"
 #include "platform/linux/xdg_autostart.h"
+#include "platform/scheduled_notifications.h"
 
 namespace kelvo::platform {
 namespace {
@@ -53,6 +55,11 @@ Backend linux_backend(const LinuxBackendParams& params) {
     updater.cache_dir = linux_update_cache_dir(std::getenv("XDG_CACHE_HOME"), params.home);
     updater.executable = own_executable();
     b.updater = std::make_unique<LinuxUpdater>(std::move(updater));
+    // Linux has no scheduled notifications: the pending set is kept here and shown when due.
+    const char* path = std::getenv("PATH");
+    auto display = std::make_shared<DbusNotifications>(*b.processes, path ? path : "/usr/bin:/bin");
+    b.notifications = std::make_unique<ScheduledNotifications>(*b.clock, std::move(display), params.reminders_file,
+                                                               params.log);
     return b;
 }
 

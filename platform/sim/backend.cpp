@@ -6,9 +6,11 @@
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_keyring.h"
 #include "platform/sim/sim_microphone_control.h"
+#include "platform/sim/sim_notifications.h"
 #include "platform/sim/sim_process_runner.h"
 #include "platform/sim/sim_speech.h"
 #include "platform/sim/sim_updater.h"
+#include "platform/scheduled_notifications.h"
 
 namespace kelvo::platform {
 
@@ -27,7 +29,10 @@ Backend sim_backend(const SimBackendParams& params) {
     if (params.microphone_sound) play_sim_sound(*microphone, *params.microphone_sound);
     microphone->play_in_time(clock.get());
 
-    b.sim = {clock.get(), processes.get(), desktop.get(), microphone.get(), speech.get(), updater.get()};
+    auto notices = std::make_shared<SimNotifications>();
+    b.notifications = std::make_unique<ScheduledNotifications>(*clock, notices, params.reminders_file, nullptr);
+
+    b.sim = {clock.get(), processes.get(), desktop.get(), microphone.get(), speech.get(), updater.get(), notices.get()};
     b.desktop = desktop->desktop();
     b.desktop_owner = std::move(desktop);
     b.clock = std::move(clock);

@@ -292,7 +292,9 @@ TEST(Bridge, CommandsNotBuiltYet) {
         "kelvo_feedback", "legal_page", "feedback_mac_details", "platform_info",
         "account_send_code", "account_verify_code", "account_google_sign_in", "account_google_cancel",
         "account_status", "account_sign_out", "account_me", "account_set_name", "account_email_preferences",
-        "account_delete",
+        "account_delete", "save_smart_folder_doc", "rename_smart_folder_doc", "trash_smart_folder_doc",
+        "open_smart_folder_in_finder", "reminders_sync", "reminders_status", "reminders_ask", "reminders_take_opened",
+        "reminders_open_settings",
         "update_check", "update_state", "update_restart",
     };
     std::set<std::string_view> expected;

@@ -34,6 +34,7 @@ std::vector<std::string> missing(const app::Handle& h) {
         {"keyring", h.keyring},
         {"audio_input", h.audio_input},
         {"speech", h.speech},
+        {"notifications", h.notifications},
     };
     std::vector<std::string> out;
     for (const auto& [name, pointer] : members)
@@ -69,11 +70,13 @@ TEST(Backends, TheSimPartsAreTheFacilitiesTheHandleReaches) {
     EXPECT_EQ(static_cast<FrontApps*>(b.sim.desktop), h.desktop.apps);
     EXPECT_EQ(static_cast<AudioInput*>(b.sim.microphone), h.audio_input);
     EXPECT_EQ(static_cast<SpeechFacility*>(b.sim.speech), h.speech);
+    EXPECT_TRUE(b.sim.notifications);
     // A run scripts the recogniser's authorisation before relying on it.
     EXPECT_EQ(b.sim.speech->auth_status(), speech_status::not_determined);
 
     Backend real = linux_backend({"Kelvo Flow", "/home/nobody", [] {}});
-    EXPECT_FALSE(real.sim.clock || real.sim.processes || real.sim.desktop || real.sim.microphone || real.sim.speech);
+    EXPECT_FALSE(real.sim.clock || real.sim.processes || real.sim.desktop || real.sim.microphone || real.sim.speech ||
+                 real.sim.notifications);
 }
 
 TEST(Backends, TheSimMicrophonePlaysTheSoundItWasGiven) {
