@@ -29,6 +29,7 @@ Handle handle_for(platform::Backend& backend) {
     h.keyring = backend.keyring.get();
     h.audio_input = backend.audio_input.get();
     h.speech = backend.speech.get();
+    h.tray = backend.tray.get();
     return h;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/process_runner.h"
 #include "platform/shell.h"
 #include "platform/speech_facility.h"
+#include "platform/tray.h"
 
 namespace kelvo::platform {
 struct Backend;
@@ -24,6 +25,7 @@ struct Handle {
     platform::Keyring* keyring = nullptr;
     platform::AudioInput* audio_input = nullptr;
     platform::SpeechFacility* speech = nullptr;  // null: no system recogniser ("restricted")
+    platform::Tray* tray = nullptr;              // null: no tray item
 };
 
 // Installs the handle. The process does this once; tests may install their own.

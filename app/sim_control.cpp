@@ -7,6 +7,7 @@
 #include "dictation/wav_file.h"
 #include "platform/sim/sim_clock.h"
 #include "platform/sim/sim_desktop_control.h"
+#include "platform/sim/sim_keys_control.h"
 #include "platform/sim/sim_process_runner.h"
 #include "platform/sim/sim_speech_control.h"
 #include "platform/text/log_text.h"
@@ -105,6 +106,8 @@ bridge::Answer handle(const Facilities& sim, const ordered_json& request) {
     const nlohmann::json script(request);
     if (*op == "microphone") return answer(platform::script_sim_microphone(sim.parts.microphone, script, wav_reader()));
     if (*op == "speech") return answer(platform::script_sim_speech(sim.parts.speech, script));
+    if (*op == "keys") return answer(platform::script_sim_keys(sim.parts.keys, script));
+    if (*op == "tray") return answer(platform::script_sim_tray(sim.parts.tray, script));
     if (sim.parts.desktop)
         if (auto reply = platform::sim_desktop_op(*sim.parts.desktop, *op, script)) return answer(*reply);
     return fail("bad_request: unknown op " + text::for_log(*op, quoted_op_bytes));

@@ -16,14 +16,17 @@
 #include "platform/shell.h"
 #include "platform/sound_samples.h"
 #include "platform/speech_facility.h"
+#include "platform/tray.h"
 
 namespace kelvo::platform {
 
 class SimAudioInput;
 class SimClock;
 class SimDesktop;
+class SimKeys;
 class SimProcessRunner;
 class SimSpeech;
+class SimTray;
 
 // The sim backend's scriptable parts (the /sim endpoint drives them); all null otherwise.
 struct SimParts {
@@ -32,6 +35,8 @@ struct SimParts {
     SimDesktop* desktop = nullptr;
     SimAudioInput* microphone = nullptr;
     SimSpeech* speech = nullptr;
+    SimKeys* keys = nullptr;
+    SimTray* tray = nullptr;
 };
 
 // Owns every facility; lives as long as the process (detached threads may use it until exit).
@@ -45,6 +50,8 @@ struct Backend {
     std::unique_ptr<AudioInput> audio_input;
     std::unique_ptr<SpeechFacility> speech;  // null: the system has no recogniser
     std::unique_ptr<Shell> shell;            // null until the application makes it (GTK or headless)
+    std::unique_ptr<Tray> tray;              // null: no tray item
+    std::unique_ptr<KeyWatch> sim_keys;      // the sim's key timeline (on Linux the desktop module owns its reader)
     SimParts sim;
 };
 

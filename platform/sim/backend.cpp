@@ -5,9 +5,11 @@
 #include "platform/sim/sim_clock.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_keyring.h"
+#include "platform/sim/sim_keys.h"
 #include "platform/sim/sim_microphone_control.h"
 #include "platform/sim/sim_process_runner.h"
 #include "platform/sim/sim_speech.h"
+#include "platform/sim/sim_tray.h"
 
 namespace kelvo::platform {
 
@@ -18,6 +20,8 @@ Backend sim_backend(const SimBackendParams& params) {
     auto desktop = std::make_shared<SimDesktop>(*clock);
     auto microphone = std::make_unique<SimAudioInput>();
     auto speech = std::make_unique<SimSpeech>();
+    auto keys = std::make_unique<SimKeys>(*clock);
+    auto tray = std::make_unique<SimTray>();
 
     SimSpeech::Script script;
     script.auth_status = speech_status::not_determined;  // a run scripts it before relying on it
@@ -25,8 +29,11 @@ Backend sim_backend(const SimBackendParams& params) {
     if (params.microphone_sound) play_sim_sound(*microphone, *params.microphone_sound);
     microphone->play_in_time(clock.get());
 
-    b.sim = {clock.get(), processes.get(), desktop.get(), microphone.get(), speech.get()};
+    b.sim = {clock.get(), processes.get(), desktop.get(), microphone.get(), speech.get(), keys.get(), tray.get()};
     b.desktop = desktop->desktop();
+    b.desktop.key_watch = keys.get();
+    b.sim_keys = std::move(keys);
+    b.tray = std::move(tray);
     b.desktop_owner = std::move(desktop);
     b.clock = std::move(clock);
     b.processes = std::move(processes);
