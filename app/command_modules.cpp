@@ -4,6 +4,7 @@
 #include "cloud/commands.h"
 #include "dictation/commands.h"
 #include "insertion/commands.h"
+#include "rescue/commands.h"
 #include "system/commands.h"
 
 namespace kelvo::app {
@@ -14,6 +15,7 @@ void install_all_commands() {
     insertion::install_commands();
     system::install_commands();
     cloud::install_commands();
+    rescue::install_commands();
 }
 
 }  // namespace kelvo::app
