@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/linux/x11_key_classes.h"
@@ -196,7 +197,11 @@ std::optional<std::string> X11KeyWatch::start(const std::string& dictation_keysy
     t->escape = XKeysymToKeycode(d, XK_Escape);
 
     int event = 0, error = 0, major = 2, minor = 0;
-    if (XQueryExtension(d, "XInputExtension", &t->xi_opcode, &event, &error) && XIQueryVersion(d, &major, &minor) == Success) {
+    // KELVO_KEYS_WITHOUT_XINPUT: poll even where XInput2 is there (servers whose XInput misbehaves; tests).
+    const char* without_xinput = std::getenv("KELVO_KEYS_WITHOUT_XINPUT");
+    const bool want_xinput = !without_xinput || !*without_xinput;
+    if (want_xinput && XQueryExtension(d, "XInputExtension", &t->xi_opcode, &event, &error) &&
+        XIQueryVersion(d, &major, &minor) == Success) {
         unsigned char mask[XIMaskLen(XI_LASTEVENT)] = {};
         XISetMask(mask, XI_RawKeyPress);
         XISetMask(mask, XI_RawKeyRelease);

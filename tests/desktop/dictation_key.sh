@@ -3,8 +3,8 @@
 # Xvfb, its desktop facilities loaded by a first desktop command, then XTest key presses of
 # Right Ctrl, Left Ctrl and an arrow (xtest_keys.py: exactly those keys; xdotool adds a Control
 # of its own to a Control keysym, which the last scenario shows). The page's event stream must carry the
-# `voice-gesture` events in order, and the log the "[fn ...]" lines. Once with XInput2, once on
-# a server without it (the key map is polled).
+# `voice-gesture` events in order, and the log the "[fn ...]" lines. Once with XInput2, once with
+# the key map polled (as on a server without XInput2; Xvfb always has it, so it is switched off).
 #   bash tests/desktop/dictation_key.sh build/kelvo-flow
 # Needs: xvfb, xdotool, curl (exit 77, skipped, without them).
 set -u
@@ -12,8 +12,8 @@ bin=${1:?usage: dictation_key.sh PROGRAM}
 
 skip() { echo "SKIP: $*"; exit 77; }
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-keys() { /usr/bin/python3 "$here/xtest_keys.py" "$@"; }
-for tool in Xvfb xdotool xdpyinfo curl setsid /usr/bin/python3; do command -v "$tool" >/dev/null || skip "$tool is missing"; done
+keys() { /usr/bin/python3 "$here/xtest_keys.py" "${pace[@]}" "$@"; }
+for tool in Xvfb xdotool curl setsid /usr/bin/python3; do command -v "$tool" >/dev/null || skip "$tool is missing"; done
 [ -x "$bin" ] || { echo "FAIL: no program at $bin"; exit 1; }
 
 tmp=$(mktemp -d /tmp/kelvo-dictation-key.XXXXXX)
@@ -60,7 +60,13 @@ scenario() {
     export DISPLAY=":$(head -n 1 "$tmp/$name.display")"
     log=$tmp/$name.log
     events=$tmp/$name.events
-    start "$bin" --serve --port 0 --log "$log" >"$tmp/$name.out" 2>&1
+    pace=()
+    if [ "$reading" = polled ]; then
+        pace=(--pace-ms 60)  # a sampled key map sees only presses longer than its period
+        KELVO_KEYS_WITHOUT_XINPUT=1 start "$bin" --serve --port 0 --log "$log" >"$tmp/$name.out" 2>&1
+    else
+        start "$bin" --serve --port 0 --log "$log" >"$tmp/$name.out" 2>&1
+    fi
     wait_for 20 grep -Eq "$address_pattern" "$tmp/$name.out" || { fail "$name: no address line: $(tail -n 5 "$log")"; return; }
     [[ $(grep -E "$address_pattern" "$tmp/$name.out") =~ $address_pattern ]]
     local base=${BASH_REMATCH[1]} token=${BASH_REMATCH[2]}
@@ -74,9 +80,6 @@ scenario() {
     wait_for 10 grep -q 'kelvo-flow-desktop\.so' "/proc/$(pgrep -f -n -- "--log $log")/maps" ||
         { fail "$name: the desktop facilities were not loaded"; return; }
 
-    if [ "$reading" = polled ]; then
-        xdpyinfo | grep -q XInputExtension && { fail "$name: the server still has XInput"; return; }
-    fi
     wait_for 10 grep -Fq "[fn] the dictation key is Right Ctrl" "$log" || fail "$name: no key line: $(grep '^\[fn\]' "$log")"
 
     # A tap, an arrow during a press (nothing: the hold never began), a folder note.
@@ -86,7 +89,7 @@ scenario() {
     keys Control_L:down Control_R:down Control_R:up Control_L:up
     wait_for 10 has_gestures "tap tap_assistant" || fail "$name: after an arrow and a folder note: \"$(gestures)\""
     # xdotool's Right Ctrl comes with its own Left Ctrl: a folder note.
-    xdotool keydown Control_R keyup Control_R
+    xdotool keydown --delay 60 Control_R keyup Control_R
     wait_for 10 has_gestures "tap tap_assistant tap_assistant" || fail "$name: after xdotool's Right Ctrl: \"$(gestures)\""
     grep -Eq '^\[fn [0-9:]{8}\] tap_assistant \(folder note\)$' "$log" || fail "$name: no gesture log line: $(grep '\[fn' "$log")"
 
@@ -96,6 +99,6 @@ scenario() {
 }
 
 scenario xinput2 events
-scenario polling polled -extension XInputExtension
+scenario polling polled
 
 [ "$failures" -eq 0 ] && echo "PASS" || exit 1

@@ -293,6 +293,7 @@ TEST(Bridge, CommandsNotBuiltYet) {
         "account_send_code", "account_verify_code", "account_google_sign_in", "account_google_cancel",
         "account_status", "account_sign_out", "account_me", "account_set_name", "account_email_preferences",
         "account_delete",
+        "voice_state", "stop_listening_now", "system_watch",
     };
     std::set<std::string_view> expected;
     for (const auto& c : bridge::command_table())
