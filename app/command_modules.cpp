@@ -5,6 +5,7 @@
 #include "dictation/commands.h"
 #include "insertion/commands.h"
 #include "notes/commands.h"
+#include "rescue/commands.h"
 #include "system/commands.h"
 #include "updater/commands.h"
 
@@ -18,6 +19,7 @@ void install_all_commands() {
     cloud::install_commands();
     updater::install_commands();
     notes::install_commands();
+    rescue::install_commands();
 }
 
 }  // namespace kelvo::app

@@ -31,6 +31,7 @@ Handle handle_for(platform::Backend& backend) {
     h.speech = backend.speech.get();
     h.updater = backend.updater.get();
     h.notifications = backend.notifications.get();
+    h.tray = backend.tray.get();
     return h;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/shell.h"
 #include "platform/speech_facility.h"
 #include "platform/updater.h"
+#include "platform/tray.h"
 
 namespace kelvo::platform {
 struct Backend;
@@ -28,6 +29,7 @@ struct Handle {
     platform::SpeechFacility* speech = nullptr;  // null: no system recogniser ("restricted")
     platform::Updater* updater = nullptr;
     platform::NotificationCentre* notifications = nullptr;  // null: no notifications ("unavailable")
+    platform::Tray* tray = nullptr;              // null: no tray item
 };
 
 // Installs the handle. The process does this once; tests may install their own.

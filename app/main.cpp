@@ -26,6 +26,7 @@
 #include "platform/linux/windows_module.h"
 #endif
 #include "platform/text/log_text.h"
+#include "rescue/handoff.h"
 
 namespace {
 
@@ -107,6 +108,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (o.transcribe_file) return dictation::run_transcribe(*o.transcribe_file, o.transcribe_prompt);
+    if (o.handoff) {
+        if (auto handoff_error = rescue::hand_over(rescue::handoff_socket_path(), *o.handoff)) {
+            std::fprintf(stderr, "kelvo-flow: %s\n", handoff_error->c_str());
+            return 1;
+        }
+        return 0;
+    }
     if (o.version) {
         std::printf("%s %s\n", std::string(config::product_name).c_str(), std::string(config::version).c_str());
         return 0;
@@ -131,8 +139,10 @@ int main(int argc, char** argv) {
     if (!o.sim && !o.serve && display && *display) {
         std::string gtk_error;
         // The windows' module (GTK, WebKitGTK) is loaded only here: serving the page never maps it.
-        if (auto gtk = platform::load_windows(desktop_shell_options(), gtk_error)) b.shell = std::move(gtk);
-        else log::line("[ui] cannot open windows (" + text::for_log(gtk_error, log::limits().name_bytes) + "): showing the page in a browser instead");
+        if (auto gtk = platform::load_windows(desktop_shell_options(), gtk_error)) {
+            b.shell = std::move(gtk);
+            setup::set_windowed(true);
+        } else log::line("[ui] cannot open windows (" + text::for_log(gtk_error, log::limits().name_bytes) + "): showing the page in a browser instead");
     }
 #endif
     if (!b.shell) error = serve_page(b, page, o, console_fd);

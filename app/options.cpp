@@ -42,6 +42,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
         else if (a == "--serve") o.serve = true;
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--version") o.version = true;
+        else if (a == "--toggle-dictation") o.handoff = "toggle-dictation";
+        else if (a == "--speak-note") o.handoff = "speak-note";
         else if (a == "--port") {
             const auto* v = value("a port number");
             if (!v) return parsed;
@@ -71,8 +73,12 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
 std::string usage() {
     return "usage: kelvo-flow [--sim] [--serve] [--port N] [--log FILE]\n"
            "       kelvo-flow transcribe FILE.wav [--prompt TEXT]\n"
+           "       kelvo-flow --toggle-dictation | --speak-note\n"
            "  --sim       run on the scriptable stand-in platform (no display, sound or desktop needed)\n"
            "  --serve     show the page in a browser instead of windows (the default without a display)\n"
+           "  --toggle-dictation  start or finish hands-free dictation in the running Kelvo Flow, as a tap\n"
+           "                      of the dictation key does (bind it to a shortcut where the key cannot be read)\n"
+           "  --speak-note        start a spoken folder note in the running Kelvo Flow\n"
            "  --port N    the browser page's port (0 picks a free one; default " +
            std::to_string(config::default_serve_port) +
            ")\n"

@@ -6,12 +6,18 @@
 #include "dictation/session.h"
 #include "dictation/whisper_engine.h"
 #include "notes/reminders.h"
+#include "gestures/gestures.h"
 #include "platform/text/log_text.h"
+#include "rescue/handoff.h"
+#include "rescue/menu_bar.h"
+#include "rescue/rescue.h"
 #include "system/commands.h"
 #include "updater/commands.h"
 
 namespace kelvo::setup {
 namespace {
+
+bool windowed_start = false;
 
 void apply_main_window_colour() {
     auto* shell = app::handle().shell;
@@ -28,10 +34,16 @@ void make_voice_bar_panel() {}
 void free_fn_key_for_dictation() { system::free_fn_key_for_dictation(); }
 void start_updater_task() { updater::start(); }
 void write_permission_report() { system::write_permission_report(); }
-void start_system_watch_and_watchdog() {}
-void create_menu_bar_item() {}
-void add_dock_menu() {}
-void start_bar_tracker_and_fn_poller() {}
+void start_system_watch_and_watchdog() { rescue::start_watchdogs(); }
+void create_menu_bar_item() { rescue::create_menu_bar_item(); }
+void add_dock_menu() { rescue::start_handoff_listener(rescue::handoff_socket_path()); }
+// A serving process reads the keys once the desktop facilities are loaded (their first use);
+// a windowed one at once.
+void start_bar_tracker_and_fn_poller() {
+    const auto desktop = app::handle().desktop;
+    if (windowed_start || !desktop.when_loaded) gestures::start_key_gestures();
+    else desktop.when_loaded(gestures::start_key_gestures);
+}
 
 }  // namespace
 
@@ -43,6 +55,8 @@ void on_theme_changed(const std::string& label, platform::Theme theme) {
     if (label != "main") return;
     if (auto* shell = app::handle().shell) shell->set_background("main", background_for(theme));
 }
+
+void set_windowed(bool windowed) { windowed_start = windowed; }
 
 void run() {
     // In this order; a step that fails is logged and the next one still runs.

@@ -11,6 +11,10 @@ namespace kelvo::setup {
 
 void run();
 
+// Set by the process before the routine runs when it shows windows: the desktop facilities are
+// then loaded at start-up rather than at their first use.
+void set_windowed(bool windowed);
+
 struct Step {
     std::string_view name;  // as the log line names it
     void (*run)();

@@ -18,15 +18,18 @@
 #include "platform/sound_samples.h"
 #include "platform/speech_facility.h"
 #include "platform/updater.h"
+#include "platform/tray.h"
 
 namespace kelvo::platform {
 
 class SimAudioInput;
 class SimClock;
 class SimDesktop;
+class SimKeys;
 class SimNotifications;
 class SimProcessRunner;
 class SimSpeech;
+class SimTray;
 class SimUpdater;
 
 // The sim backend's scriptable parts (the /sim endpoint drives them); all null otherwise.
@@ -38,6 +41,8 @@ struct SimParts {
     SimSpeech* speech = nullptr;
     SimUpdater* updater = nullptr;
     SimNotifications* notifications = nullptr;
+    SimKeys* keys = nullptr;
+    SimTray* tray = nullptr;
 };
 
 // Owns every facility; lives as long as the process (detached threads may use it until exit).
@@ -53,6 +58,8 @@ struct Backend {
     std::unique_ptr<Updater> updater;
     std::unique_ptr<NotificationCentre> notifications;  // reminders; uses the clock
     std::unique_ptr<Shell> shell;            // null until the application makes it (GTK or headless)
+    std::unique_ptr<Tray> tray;              // null: no tray item
+    std::unique_ptr<KeyWatch> sim_keys;      // the sim's key timeline (on Linux the desktop module owns its reader)
     SimParts sim;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/accessibility.h"
 #include "platform/clipboard.h"
 #include "platform/front_apps.h"
+#include "platform/key_watch.h"
 #include "platform/login_item.h"
 #include "platform/permissions.h"
 #include "platform/share_picker.h"
@@ -27,6 +28,7 @@ struct Desktop {
     // then) run `task` right after that first use, on the thread that made it; otherwise, and
     // once loaded, `task` runs at once. Empty: always loaded.
     std::function<void(std::function<void()> task)> when_loaded = {};
+    KeyWatch* key_watch = nullptr;  // the dictation key, Control, other keys, Esc
 };
 
 }  // namespace kelvo::platform

@@ -87,6 +87,7 @@ class LazyDesktop::Proxy final : public FrontApps,
                                  public Permissions,
                                  public SharePicker,
                                  public SoundPlayer,
+                                 public KeyWatch,
                                  public AudioInput {
 public:
     Proxy(std::shared_ptr<State> state, ProcessRunner& runner, const DesktopModuleParams& p)
@@ -96,6 +97,7 @@ public:
 
     Desktop record() {
         Desktop d{this, this, this, this, this, this, &settings_, this, &login_};
+        d.key_watch = this;
         d.when_loaded = [state = state_](std::function<void()> task) { state->when_loaded(std::move(task)); };
         return d;
     }
@@ -178,6 +180,17 @@ public:
 
     void play(DictationSound sound, double volume) override {
         if (auto* d = desktop()) d->sounds->play(sound, volume);
+    }
+
+    std::optional<std::string> start(const std::string& dictation_keysym, KeyChangeSink sink) override {
+        auto* d = desktop();
+        if (!d || !d->key_watch) return std::string(unavailable);
+        return d->key_watch->start(dictation_keysym, std::move(sink));
+    }
+    std::optional<std::string> grab_escape(bool on, std::function<void()> on_escape) override {
+        auto* d = desktop();
+        if (!d || !d->key_watch) return std::string(unavailable);
+        return d->key_watch->grab_escape(on, std::move(on_escape));
     }
 
     std::optional<AudioFormat> default_input_format(std::string& error) override {

@@ -11,7 +11,9 @@ LinuxDesktop::LinuxDesktop(ProcessRunner& runner, std::string main_title, std::s
       login_(std::move(executable), std::move(home), std::move(autostart_entry_path)) {}
 
 Desktop LinuxDesktop::desktop() {
-    return {&apps_, &accessibility_, &clipboard_, &keys_, &permissions_, &share_, &settings_, &sounds_, &login_};
+    Desktop d{&apps_, &accessibility_, &clipboard_, &keys_, &permissions_, &share_, &settings_, &sounds_, &login_};
+    d.key_watch = &key_watch_;
+    return d;
 }
 
 }  // namespace kelvo::platform

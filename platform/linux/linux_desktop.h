@@ -11,6 +11,7 @@
 #include "platform/linux/pulse_sound_player.h"
 #include "platform/linux/x11_clipboard.h"
 #include "platform/linux/x11_front_apps.h"
+#include "platform/linux/x11_key_watch.h"
 #include "platform/linux/xdg_autostart.h"
 #include "platform/linux/xtest_keys.h"
 
@@ -37,6 +38,7 @@ private:
     LinuxSettings settings_;
     PulseSoundPlayer sounds_;
     XdgAutostart login_;
+    X11KeyWatch key_watch_;
 };
 
 }  // namespace kelvo::platform

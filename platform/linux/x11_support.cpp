@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -14,6 +15,7 @@ namespace {
 // Recursive: closing a connection flushes it, and an error then re-enters on_error.
 std::recursive_mutex ours_mutex;
 std::set<Display*>* ours = new std::set<Display*>();
+std::map<Display*, int>* last_errors = new std::map<Display*, int>();  // under ours_mutex
 XErrorHandler previous_handler = nullptr;
 
 // How much of a property is read, in 32-bit units: more than any property read here holds.
@@ -22,7 +24,10 @@ constexpr long property_read_units = 1 << 16;
 int on_error(Display* d, XErrorEvent* e) {
     {
         std::lock_guard lock(ours_mutex);
-        if (ours->count(d)) return 0;
+        if (ours->count(d)) {
+            (*last_errors)[d] = e->error_code;
+            return 0;
+        }
     }
     return previous_handler ? previous_handler(d, e) : 0;
 }
@@ -41,6 +46,7 @@ void DisplayCloser::operator()(Display* d) const {
     std::lock_guard lock(ours_mutex);
     XCloseDisplay(d);
     ours->erase(d);
+    last_errors->erase(d);
 }
 
 DisplayPtr open_display() {
@@ -50,6 +56,15 @@ DisplayPtr open_display() {
     if (!d) return nullptr;
     ours->insert(d);
     return DisplayPtr(d);
+}
+
+int take_last_error(Display* d) {
+    std::lock_guard lock(ours_mutex);
+    auto it = last_errors->find(d);
+    if (it == last_errors->end()) return Success;
+    const int code = it->second;
+    last_errors->erase(it);
+    return code;
 }
 
 Atom atom(Display* d, const char* name) { return XInternAtom(d, name, False); }

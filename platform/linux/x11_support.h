@@ -37,6 +37,9 @@ private:
     DisplayPtr display_;
 };
 
+// The code of the last error on a connection opened here since the previous call (Success: none).
+int take_last_error(Display* d);
+
 Atom atom(Display* d, const char* name);
 
 // The first `count` 32-bit items of a property (windows, cardinals).

@@ -5,12 +5,14 @@
 #include "platform/sim/sim_clock.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_keyring.h"
+#include "platform/sim/sim_keys.h"
 #include "platform/sim/sim_microphone_control.h"
 #include "platform/sim/sim_notifications.h"
 #include "platform/sim/sim_process_runner.h"
 #include "platform/sim/sim_speech.h"
 #include "platform/sim/sim_updater.h"
 #include "platform/scheduled_notifications.h"
+#include "platform/sim/sim_tray.h"
 
 namespace kelvo::platform {
 
@@ -22,6 +24,8 @@ Backend sim_backend(const SimBackendParams& params) {
     auto microphone = std::make_unique<SimAudioInput>();
     auto speech = std::make_unique<SimSpeech>();
     auto updater = std::make_unique<SimUpdater>();
+    auto keys = std::make_unique<SimKeys>(*clock);
+    auto tray = std::make_unique<SimTray>();
 
     SimSpeech::Script script;
     script.auth_status = speech_status::not_determined;  // a run scripts it before relying on it
@@ -32,8 +36,12 @@ Backend sim_backend(const SimBackendParams& params) {
     auto notices = std::make_shared<SimNotifications>();
     b.notifications = std::make_unique<ScheduledNotifications>(*clock, notices, params.reminders_file, nullptr);
 
-    b.sim = {clock.get(), processes.get(), desktop.get(), microphone.get(), speech.get(), updater.get(), notices.get()};
+    b.sim = {clock.get(), processes.get(), desktop.get(), microphone.get(), speech.get(),
+             updater.get(), notices.get(), keys.get(), tray.get()};
     b.desktop = desktop->desktop();
+    b.desktop.key_watch = keys.get();
+    b.sim_keys = std::move(keys);
+    b.tray = std::move(tray);
     b.desktop_owner = std::move(desktop);
     b.clock = std::move(clock);
     b.processes = std::move(processes);

@@ -296,6 +296,7 @@ TEST(Bridge, CommandsNotBuiltYet) {
         "open_smart_folder_in_finder", "reminders_sync", "reminders_status", "reminders_ask", "reminders_take_opened",
         "reminders_open_settings",
         "update_check", "update_state", "update_restart",
+        "voice_state", "stop_listening_now", "system_watch",
     };
     std::set<std::string_view> expected;
     for (const auto& c : bridge::command_table())

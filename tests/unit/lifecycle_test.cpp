@@ -8,6 +8,7 @@
 #include "app/exit_guard.h"
 #include "app/options.h"
 #include "app/setup.h"
+#include "app/threads.h"
 #include "platform/macos/paths.h"
 #include "platform/sim/sim_desktop.h"
 #include "test_support.h"
@@ -26,6 +27,8 @@ TEST_F(Lifecycle, MainBackgroundFollowsTheThemeFromSetupOn) {
     shell.drain_main_queue();
     EXPECT_EQ(shell.window("main")->background, "#FDFBE9");
     EXPECT_EQ(shell.window("pill")->background, "");  // the Voice Bar stays transparent
+    clock.release_all();
+    threads::stop_all_for_tests();  // the setup's long-running threads sleep on this test's clock
 }
 
 // A shell whose theme cannot be read: the first setup step fails.
@@ -49,6 +52,7 @@ TEST(Setup, AStepThatFailsIsLoggedAndTheLaterStepsStillRun) {
     // The permission report comes several steps later.
     EXPECT_NE(out.find("Kelvo Flow: accessibility allowed = "), std::string::npos) << out;
     clock.release_all();
+    threads::stop_all_for_tests();
     app::set_handle({});
 }
 

@@ -137,6 +137,10 @@ TEST(SimEndToEnd, RecordsSpeechFromAFileThroughThePageCommands) {
 
     const auto mic = post("/sim", {{"op", "microphone"}, {"file", wav.string()}});
     EXPECT_TRUE(mic.contains("ok")) << mic.dump();
+    // As the page does: it reports that it listens, so the watchdog does not take an open
+    // microphone for an orphan when the machine is slow.
+    EXPECT_EQ(post("/invoke", {{"cmd", "voice_state"}, {"args", {{"phase", "listening"}, {"run", 1}}}}),
+              json({{"ok", nullptr}}));
     EXPECT_EQ(post("/invoke", {{"cmd", "start_native_recording"}}), json({{"ok", nullptr}}));
     const auto started = Clock::now();
     // Let the speech play for about two seconds of real time, counting the levels.

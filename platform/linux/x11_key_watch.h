@@ -1,0 +1,44 @@
+#pragma once
+// The keys of an X11 session, read without taking anything from other applications: XInput2 raw
+// key and button events on a thread of its own (each change as it happens), or, where the
+// server has no XInput2, the key map and the pointer's buttons polled every 14 ms. Esc is
+// grabbed (passively, on the root window) only while asked for.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/key_watch.h"
+#include "platform/linux/x11_support.h"
+
+namespace kelvo::platform {
+
+class X11KeyWatch final : public KeyWatch {
+public:
+    X11KeyWatch();
+    ~X11KeyWatch() override;
+    X11KeyWatch(const X11KeyWatch&) = delete;
+    X11KeyWatch& operator=(const X11KeyWatch&) = delete;
+
+    std::optional<std::string> start(const std::string& dictation_keysym, KeyChangeSink sink) override;
+    std::optional<std::string> grab_escape(bool on, std::function<void()> on_escape) override;
+
+    // How the keys are read: "XInput2 events", "the polled key map", or "" before start.
+    std::string reading_mode() const;
+
+    struct Params {
+        std::chrono::milliseconds poll_period_ms{14};        // without XInput2
+        std::chrono::milliseconds grab_answer_wait_ms{1000};  // how long a grab request waits for the thread
+    };
+
+    struct Thread;
+
+private:
+    mutable std::mutex mutex_;
+    std::unique_ptr<Thread> thread_;
+};
+
+}  // namespace kelvo::platform

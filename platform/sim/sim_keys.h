@@ -1,0 +1,57 @@
+#pragma once
+// The sim's keys: a timeline of key changes played on the clock (tests and `/sim` script it),
+// and Esc, which reaches its handler only while grabbed.
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/key_watch.h"
+
+namespace kelvo::platform {
+
+class SimKeys final : public KeyWatch {
+public:
+    explicit SimKeys(Clock& clock);
+
+    std::optional<std::string> start(const std::string& dictation_keysym, KeyChangeSink sink) override;
+    std::optional<std::string> grab_escape(bool on, std::function<void()> on_escape) override;
+
+    struct Step {
+        KeyInput input = KeyInput::other_key;
+        bool down = false;
+        std::chrono::milliseconds after_ms{0};  // wait this long on the clock before the change
+    };
+    // Plays the steps in order on a thread of its own; each change carries the clock's time.
+    // False when nobody has started listening yet.
+    bool play(std::vector<Step> steps);
+    // Delivers one change at once, on the calling thread, stamped with the clock's time.
+    bool deliver(KeyInput input, bool down);
+    // Presses Esc: true when it was grabbed (the handler ran).
+    bool press_escape();
+    // When a timeline is left to play, its thread's steps; zero once it has all been delivered.
+    int pending_steps() const;
+
+    struct Status {
+        bool started = false;
+        std::string dictation_keysym;
+        bool escape_grabbed = false;
+        int escape_grabs = 0;  // how many times it was taken
+        std::optional<std::string> fail_escape;
+    };
+    Status status() const;
+    // The next grabs of Esc fail with this text (nothing: they succeed).
+    void fail_escape_grab(std::optional<std::string> error);
+
+private:
+    Clock& clock_;
+    mutable std::mutex mutex_;
+    KeyChangeSink sink_;
+    std::mutex play_mutex_;  // one timeline at a time, in the order they were asked for
+    std::function<void()> on_escape_;
+    Status status_;
+    int pending_ = 0;
+};
+
+}  // namespace kelvo::platform
