@@ -16,34 +16,14 @@ keys() { /usr/bin/python3 "$here/xtest_keys.py" "${pace[@]}" "$@"; }
 for tool in Xvfb xdotool curl setsid /usr/bin/python3; do command -v "$tool" >/dev/null || skip "$tool is missing"; done
 [ -x "$bin" ] || { echo "FAIL: no program at $bin"; exit 1; }
 
-tmp=$(mktemp -d /tmp/kelvo-dictation-key.XXXXXX)
-groups=()
-cleanup() {
-    local g
-    for g in "${groups[@]}"; do kill -TERM -- "-$g" 2>/dev/null; done
-    for g in "${groups[@]}"; do
-        for _ in $(seq 30); do kill -0 -- "-$g" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL -- "-$g" 2>/dev/null
-    done
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+. "$here/session.sh"
+session_begin dictation-key
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-start() { setsid "$@" & started=$!; groups+=("$started"); }
-wait_for() {
-    local end=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -ge "$end" ] && return 1
-        sleep 0.05
-    done
-}
 
-mkdir -p "$tmp/home"
-export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config XDG_DATA_HOME=$tmp/home/.local/share \
-    XDG_CACHE_HOME=$tmp/home/.cache XDG_RUNTIME_DIR=$tmp/home/run
+throwaway_home
+export XDG_RUNTIME_DIR=$tmp/home/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset DBUS_SESSION_BUS_ADDRESS PULSE_SERVER KELVO_DICTATION_KEY
 address_pattern='^Kelvo Flow page: (http://127\.0\.0\.1:[0-9]+)/#token=([A-Za-z0-9_-]+)$'
