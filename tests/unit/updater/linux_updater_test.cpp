@@ -1,7 +1,10 @@
 // The Linux updater against a feed on 127.0.0.1: the manifest, a streamed download, the
 // minisign check and the exchange of the installed program's folder, and every refusal
 // leaving the installed program as it was.
+#include <fcntl.h>
 #include <filesystem>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -245,13 +248,29 @@ TEST_F(LinuxUpdate, AProgramThatIsNotInstalledIsLeftAsItIs) {
     EXPECT_EQ(installed_program(), "old program");
 }
 
+// Makes a folder unwritable for this user, and writable again. Root writes through permission
+// bits, so for root the folder is made immutable instead (ext4 and the like; false elsewhere).
+bool set_folder_writable(const fs::path& folder, bool writable) {
+    if (::geteuid() != 0) return ::chmod(folder.c_str(), writable ? 0755 : 0555) == 0;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = writable ? (flags & ~FS_IMMUTABLE_FL) : (flags | FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
 TEST_F(LinuxUpdate, APrefixTheUserCannotWriteIsLeftAsItIs) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere: an unwritable prefix cannot be shown";
     const std::string sig = publish("/k.tar.gz", "new program");
     feed.serve(feed_path, manifest("1.4.0", feed.url("/k.tar.gz"), sig));
-    ASSERT_EQ(::chmod((prefix / "lib").c_str(), 0555), 0);
+    if (!set_folder_writable(prefix / "lib", false))
+        GTEST_SKIP() << "this file system cannot make a folder unwritable for root";
     auto state = check();
-    ::chmod((prefix / "lib").c_str(), 0755);
+    ASSERT_TRUE(set_folder_writable(prefix / "lib", true));
     EXPECT_EQ(state.phase, "failed");
     EXPECT_NE(last_log.find("cannot write to"), std::string::npos) << last_log;
     EXPECT_EQ(installed_program(), "old program");
