@@ -1,7 +1,7 @@
 // A smart folder made and changed in the page becomes, is renamed as, and is trashed as a
 // Markdown document in the user's documents folder.
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -19,28 +19,6 @@ function readIfThere(path) {
   }
 }
 
-// Every path under `dir` whose name starts with `prefix`, outside `skip`.
-function findNamed(dir, prefix, skip) {
-  const found = [];
-  let entries = [];
-  try {
-    entries = readdirSync(dir);
-  } catch {
-    return found;
-  }
-  for (const entry of entries) {
-    const path = join(dir, entry);
-    if (path === skip) continue;
-    if (entry.startsWith(prefix)) found.push(path);
-    try {
-      if (statSync(path).isDirectory()) found.push(...findNamed(path, prefix, skip));
-    } catch {
-      // vanished meanwhile
-    }
-  }
-  return found;
-}
-
 describe('smart folder documents', { timeout: 120000 }, () => {
   let app;
   let browser;
@@ -51,7 +29,9 @@ describe('smart folder documents', { timeout: 120000 }, () => {
   before(async () => {
     home = mkdtempSync(join(tmpdir(), 'kelvo-e2e-home-'));
     base = join(home, 'Documents', 'Kelvo-Flow-Folders');
-    app = await startApp({ env: { HOME: home } });
+    app = await startApp({
+      env: { HOME: home, XDG_DATA_HOME: join(home, '.local/share'), XDG_CONFIG_HOME: join(home, '.config') },
+    });
     ({ browser } = await openBrowser());
     page = await browser.contexts()[0].newPage();
     await page.goto(app.pageUrl());
@@ -105,7 +85,11 @@ describe('smart folder documents', { timeout: 120000 }, () => {
 
     await page.evaluate(() => window.__kelvo_e2e.main.current().folders.deleteFolder('folder-garden'));
     await waitFor('the folder gone from the documents folder', () => !existsSync(join(base, 'Yard')));
-    // moved to the trash, not removed
-    assert.ok(findNamed(home, 'Yard', join(home, 'Documents')).length > 0, 'the folder is kept in the trash');
+    // Moved to the desktop's Trash, not removed: the folder with its document, and the info file
+    // that names where it came from.
+    const trash = join(home, '.local/share/Trash');
+    assert.match(readIfThere(documentOf(join(trash, 'files'), 'Yard')) ?? '', /^# 📁 Yard\n/);
+    const info = readIfThere(join(trash, 'info', 'Yard.trashinfo')) ?? '';
+    assert.match(info, /^\[Trash Info\]\nPath=.*\/Kelvo-Flow-Folders\/Yard\nDeletionDate=\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\n?$/);
   });
 });
