@@ -1,5 +1,6 @@
 // Every command the page may call, with its arguments and its answer, and a typed invoke.
 // The argument keys must match the core's command table exactly (commands.test.ts checks).
+import type { FieldContext } from '../text/appKind';
 import { invoke as invokeUntyped } from './index';
 
 export interface AppContextRecord {
@@ -8,15 +9,8 @@ export interface AppContextRecord {
   before_text: string;
 }
 
-export interface FieldContextRecord {
-  found: boolean;
-  before_text: string;
-  next_char: string;
-  hint: string;
-  single_line: boolean;
-  secure: boolean;
-  search: boolean;
-  no_text_box: boolean;
+// The focused field's answer: what the text rules read of it, and the accessibility details.
+export interface FieldContextRecord extends FieldContext {
   ax: unknown;
 }
 
