@@ -46,3 +46,16 @@ export function listen(name: string, handler: EventHandler): () => void {
   transport();
   return listeners.listen(name, handler);
 }
+
+// Sends an event from this page to every window (this one included), through the core.
+// Not carried by either transport yet: it rejects until it is.
+export function emit(name: string, payload: unknown): Promise<void> {
+  void name;
+  void payload;
+  return Promise.reject('not_available: page events are not built yet');
+}
+
+// Starts moving this window with the pointer (the Voice Bar's drag). Not carried yet.
+export function startDragging(): Promise<void> {
+  return Promise.reject('not_available: window dragging is not built yet');
+}
