@@ -67,7 +67,8 @@ export interface ReminderItem {
   id: string;
   title: string;
   body: string;
-  at: string;
+  // Milliseconds since the epoch.
+  at: number;
 }
 
 type None = Record<never, never>;

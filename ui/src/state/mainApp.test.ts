@@ -235,6 +235,26 @@ describe('events of the main application', () => {
   });
 });
 
+describe('reminders', () => {
+  it('are sent when a dated note is filed, and again in the next space only when they differ', async () => {
+    const { start, bridge, setAccount } = setUp({}, SIGNED_OUT);
+    bridge.answer('reminders_sync', () => 1);
+    const app = await start();
+    await settle();
+    expect(bridge.callsOf('reminders_sync')).toHaveLength(0);
+    app.current().folders.fileNote('Work', 'call Ann', 'Call Ann.', { smart: { when: { date: '2026-03-20', time: '', text: 'Friday' } } });
+    await settle();
+    expect(bridge.callsOf('reminders_sync').map((a) => a.items)).toEqual([
+      [expect.objectContaining({ title: 'Work', body: 'Call Ann.' })],
+    ]);
+    setAccount(SIGNED_IN);
+    await app.refreshAccount();
+    await settle();
+    expect(bridge.callsOf('reminders_sync').map((a) => a.items)).toEqual([expect.anything(), []]);
+    app.stop();
+  });
+});
+
 describe('folders stored by earlier versions', () => {
   it('turn a folder summary into the folder\'s AI Magic result once, unless it has one', async () => {
     const folders = [

@@ -6,6 +6,7 @@ import type { EventHandler } from '../bridge/types';
 import { invokeQuietly, type StoreEnv } from '../data/env';
 import { KEYS } from '../data/keys';
 import { bringNotesIn, markFirstRun, needsNotesChoice, removeSpace, spaceFromStatus, startFresh, SIGNED_OUT, type Space } from '../data/spaces';
+import { createReminderSync } from '../data/reminders';
 import { isRecord, readText, removeKey, writeText, type KeyValueStorage } from '../data/storage';
 import { platformFactsFrom, platformStore } from '../platform/wording';
 import { createMainState, type MainState, type MainStateHooks } from './mainState';
@@ -66,6 +67,8 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
 
   let generation = 0;
   let unwire: Array<() => void> = [];
+  // One per run: what the core has scheduled outlives a change of account space.
+  const reminders = createReminderSync(deps.invoke, deps.now, log);
 
   function envFor(s: Space): StoreEnv {
     return {
@@ -107,7 +110,9 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
     };
     const pushLogin = () => void invokeQuietly(() => deps.invoke('set_launch_at_login', { enabled: state.settings.launchAtLogin.get() }));
     const pushIdleBar = () => void invokeQuietly(() => deps.invoke('set_idle_bar_enabled', { enabled: state.settings.showIdleBar.get() }));
+    const pushReminders = () => reminders.update(state.folders.smartFolders.get());
     unwire.push(
+      state.folders.smartFolders.subscribe(pushReminders),
       state.vocabulary.vocabulary.subscribe(pushHints),
       state.folders.smartFolders.subscribe(pushHints),
       state.settings.launchAtLogin.subscribe(pushLogin),
@@ -116,6 +121,7 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
     pushHints();
     pushLogin();
     pushIdleBar();
+    pushReminders();
   }
 
   // 4. Asked once for each build; answers that arrive after a rebuild are dropped.
