@@ -2,10 +2,12 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './App';
 import './base.css';
-import { invoke, listen, startBridge, windowLabel } from './bridge';
+import { emit, invoke, listen, startBridge, windowLabel } from './bridge';
 import { invokeCommand } from './bridge/commands';
 import { exposeBridgeToTests, exposeMainAppToTests } from './bridge/testHook';
 import { appStore } from './state/appStore';
+import { attachWindowKeys } from './flow/windowKeys';
+import { GLOBAL_TIMERS } from './flow/timeLimits';
 import { startMainApplication } from './state/mainApp';
 
 const label = windowLabel();
@@ -28,8 +30,19 @@ if (label === 'main') {
     listen,
     now: () => Date.now(),
     writeWebClipboard: (text) => navigator.clipboard.writeText(text),
+    emit,
+    hasFocus: () => document.hasFocus(),
   }).then(
     (app) => {
+      attachWindowKeys(window, {
+        facts: () => app.flow.keyFacts(),
+        now: () => Date.now(),
+        timers: GLOBAL_TIMERS,
+        cancel: () => app.cancelDictation(),
+        finish: () => void app.stopDictation(),
+        startLatched: () => app.flow.startFromWindow('latched'),
+        startHolding: () => app.flow.startFromWindow('holding'),
+      });
       // Start-up benchmarks read this mark: the state of the signed-in space is built.
       performance.mark('kelvo:main-ready');
       exposeMainAppToTests(window as { __kelvo_e2e?: unknown }, app);
