@@ -6,9 +6,8 @@ import { emit, invoke, listen, startBridge, windowLabel } from './bridge';
 import { invokeCommand } from './bridge/commands';
 import { exposeBridgeToTests, exposeMainAppToTests } from './bridge/testHook';
 import { appStore } from './state/appStore';
-import { attachWindowKeys } from './flow/windowKeys';
-import { GLOBAL_TIMERS } from './flow/timeLimits';
 import { startMainApplication } from './state/mainApp';
+import { mainAppStore } from './state/mainAppStore';
 
 const label = windowLabel();
 document.documentElement.dataset.window = label;
@@ -34,15 +33,7 @@ if (label === 'main') {
     hasFocus: () => document.hasFocus(),
   }).then(
     (app) => {
-      attachWindowKeys(window, {
-        facts: () => app.flow.keyFacts(),
-        now: () => Date.now(),
-        timers: GLOBAL_TIMERS,
-        cancel: () => app.cancelDictation(),
-        finish: () => void app.stopDictation(),
-        startLatched: () => app.flow.startFromWindow('latched'),
-        startHolding: () => app.flow.startFromWindow('holding'),
-      });
+      mainAppStore.set(app);
       // Start-up benchmarks read this mark: the state of the signed-in space is built.
       performance.mark('kelvo:main-ready');
       exposeMainAppToTests(window as { __kelvo_e2e?: unknown }, app);

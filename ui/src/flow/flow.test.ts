@@ -359,6 +359,16 @@ describe('gestures, bar actions and styles', () => {
     expect(t.bridge.callsOf('stop_native_recording_and_transcribe')).toHaveLength(1);
   });
 
+  it('shows the idle status in the platform\'s wording once it is known', () => {
+    const t = setUpFlow();
+    expect(t.flow.view.get().statusText).toBe('Hold fn to dictate • Tap fn for hands-free • Hold fn + ctrl for a folder note');
+    t.env.facts = LINUX;
+    t.flow.refreshWording();
+    expect(t.flow.view.get().statusText).toBe(
+      'Hold Right Ctrl to dictate • Tap Right Ctrl for hands-free • Hold Right Ctrl with the other Ctrl for a folder note',
+    );
+  });
+
   it('records the folder chosen on the bar without sending it back', () => {
     const t = setUpFlow();
     t.flow.onVoiceEvent('voice-gesture', { name: 'tap_assistant', assistant: true });

@@ -45,6 +45,8 @@ export interface Flow extends FlowOperations {
   startFromWindow(mode: Exclude<RecordingMode, 'idle'>): void;
   // The Alt+Space shortcut was pressed.
   onShortcut(): void;
+  // The platform is known now: the idle status takes its wording.
+  refreshWording(): void;
   stop(): void;
 }
 
@@ -56,6 +58,17 @@ export function createFlow(deps: FlowDeps): Flow {
   const core = createCore(deps, bar, deps.state().settings.polishStyle.get());
   const voiceInput = createVoiceInput(core);
   const watch = createPermissionWatch(core);
+
+  // Home shows the latest dictation until a new one is made.
+  const latest = deps.state().history.latest();
+  if (latest) {
+    core.patch({
+      rawTranscript: latest.rawText,
+      polishedTranscript: latest.polishedText,
+      polishVariants: { professional: latest.polishedText, casual: latest.polishedText, concise: latest.polishedText },
+      lastLatency: latest.latencyMs,
+    });
+  }
 
   function start(mode: Exclude<RecordingMode, 'idle'>, intent: Intent, options: { coreStarted: boolean; target?: AppContextRecord | null; status: string }): void {
     if (core.view.get().isRecording) return;
@@ -95,7 +108,6 @@ export function createFlow(deps: FlowDeps): Flow {
   return {
     view: core.view,
     onVoiceEvent(name, payload) {
-      refreshIdle();
       if (name === 'voice-gesture') onVoiceGesture(core, payload, actions);
       else if (name === 'pill-action') onPillAction(core, payload, actions);
       else onRescue(core, payload, (run, reason) => {
@@ -105,6 +117,7 @@ export function createFlow(deps: FlowDeps): Flow {
       });
     },
     onSystemWatch: (payload) => watch.onStatus(payload),
+    refreshWording: refreshIdle,
     chooseFolder(name) {
       deps.state().chosenFolder.set(name);
       bar.remember({ chosenFolder: name });

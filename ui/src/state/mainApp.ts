@@ -211,6 +211,9 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
     welcomeOpen: () => readText(deps.storage, KEYS.welcomeDone) !== '1',
   });
 
+  const unsubPlatform = platformStore.subscribe(() => flow.refreshWording());
+  flow.refreshWording();
+
   const wire = (name: string, handler: (payload: unknown, st: MainState) => void) =>
     deps.listen(name, (payload) => handler(payload, state()));
   const str = (v: unknown) => (typeof v === 'string' ? v : '');
@@ -314,6 +317,7 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
     stop() {
       for (const off of [...listeners, ...unwire]) off();
       flow.stop();
+      unsubPlatform();
     },
   };
 }
