@@ -29,6 +29,21 @@ describe('a dictation from the key to the paste', () => {
     expect(t.lastBar()).toMatchObject({ phase: 'idle', noticeId: 1 });
   });
 
+  it('without the Kelvo Engine pastes the local text first and keeps the records all the same', async () => {
+    const t = setUpFlow();
+    t.st.styles.aiPolishEnabled.set(false);
+    const seenAtPaste: number[] = [];
+    t.bridge.answer('inject_text_into_active_app', () => seenAtPaste.push(t.st.history.history.get().length) > 0);
+    t.transcript('um send it today');
+    await t.dictate();
+    expect(t.bridge.callsOf('kelvo_polish')).toEqual([]);
+    expect(t.bridge.callsOf('inject_text_into_active_app')[0].text).toBe('Send it today.');
+    expect(seenAtPaste).toEqual([0]);
+    expect(t.st.history.history.get()[0]).toMatchObject({ polishedText: 'Send it today.', folderRouted: 'Saved Messages' });
+    expect(t.st.folders.smartFolders.get()[0].entries.map((n) => n.polishedText)).toEqual(['Send it today.']);
+    expect(t.notices()[0].headline).toBe('Inserted');
+  });
+
   it('drops a transcript that arrives after a cancel', async () => {
     const t = setUpFlow();
     const stop = held<string>();

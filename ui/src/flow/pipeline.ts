@@ -132,21 +132,18 @@ export async function runPipeline(core: FlowCore, input: PipelineInput): Promise
     filedFolder = { id: filed.folderId, name };
     core.setStatus(status(name));
   };
-  let savedCopy = false;
+  const savedCopy = !adds && intent !== 'assistant' && input.aiAllowed;
   if (adds) {
     fileInto(chosen || command.folder, (name) => `📁 Added to "${name}"`);
   } else if (intent === 'assistant') {
     fileInto(chosen || inferred?.folder || 'Notes', (name) => `📁 Note added to "${name}"`);
   } else {
     core.setStatus(`Polished (${style}) • Copied & backed up to "${SAVED_MESSAGES}"`);
-    if (input.aiAllowed) {
-      st.folders.fileNote(SAVED_MESSAGES, transcript, local, { entryId: savedId, appName: appName || undefined });
-      savedCopy = true;
-    }
   }
   void st.copyText(local);
 
-  // 9. The history record.
+  // 9. The history record, and the copy in Saved Messages. Without the Kelvo Engine they are
+  // written just after the paste is sent: writing a large folder list costs more than the rest.
   const historyId = String(stamp);
   const record: HistoryRecord = {
     id: historyId,
@@ -161,13 +158,20 @@ export async function runPipeline(core: FlowCore, input: PipelineInput): Promise
   const routed = (filedFolder as { name: string } | null)?.name ?? (savedCopy ? SAVED_MESSAGES : undefined);
   if (routed) record.folderRouted = routed;
   if (input.durationSec > 0) record.durationSec = input.durationSec;
-  if (st.settings.storeHistory.get()) st.history.add(record);
+  let recordsWritten = false;
+  const writeRecords = () => {
+    if (recordsWritten) return;
+    recordsWritten = true;
+    if (savedCopy) st.folders.fileNote(SAVED_MESSAGES, transcript, local, { entryId: savedId, appName: appName || undefined });
+    if (st.settings.storeHistory.get()) st.history.add(record);
+  };
 
   // 10. The Kelvo Engine.
   let written = local;
   let createdName: string | null = null;
   let failed: Pick<PipelineResult, 'aiFailed' | 'accountProblem' | 'reason'> | null = null;
   if (useEngine) {
+    writeRecords();
     const args = polishRequest({
       transcript: phrasedTranscript,
       intent,
@@ -237,64 +241,74 @@ export async function runPipeline(core: FlowCore, input: PipelineInput): Promise
     }
   }
 
-  // 12. What the answer made.
-  if (cancelled()) return pipelineResult('cancelled');
-  const storeHistory = st.settings.storeHistory.get();
-  if (createdName) return pipelineResult('created', { ...failed, folder: createdName });
-  const filedNow = filedFolder as { id: string; name: string } | null;
-  if (filedNow) {
-    return pipelineResult('filed', {
-      ...failed,
-      folder: filedNow.name,
-      folderId: filedNow.id,
-      entryId,
-      preview,
-      back: backText('filed', storeHistory, filedNow.name),
-    });
-  }
-
-  // 13. Dictating into an open draft.
-  const openDraft = st.drafts.openNoteId.get();
-  if (intent === 'dictation' && !target && st.page.get() === 'notes' && openDraft) {
-    st.drafts.appendToNote(openDraft, written);
-    return pipelineResult('draft', { ...failed, back: backText('draft', storeHistory) });
-  }
-
-  // 14. Paste, or copy when there is nowhere to paste.
-  const app = target?.app_name || '';
-  deps.log(`paste? intent=${intent} folder=- cloud=${input.aiAllowed} target=${app || 'none'}/${target?.bundle_id || 'none'}`);
-  if (intent !== 'dictation' || !input.aiAllowed) return pipelineResult('none', { ...failed });
-  let second: FieldContextRecord | null = null;
-  if (field.no_text_box && !field.secure && target) second = await askField(core, target).answer;
-  if (field.no_text_box && second?.no_text_box) {
-    const copied = await deps.invoke('copy_to_clipboard', { text: written }).catch(() => false);
-    deps.log(`paste skipped: no text box in ${app || 'none'} (ax=${axText(second.ax)}), copied=${copied === true}`);
-    if (app) st.missedApps.noteMissed(app);
-    return pipelineResult('copied', { ...failed });
-  }
-  const text = formatForInsertion(written, second?.found ? second : field);
-  const pasteAt = deps.now();
   try {
-    const pasted = await withTimeLimit(
+    return await deliver();
+  } finally {
+    writeRecords();
+  }
+
+  async function deliver(): Promise<PipelineResult> {
+    // 12. What the answer made.
+    if (cancelled()) return pipelineResult('cancelled');
+    const storeHistory = st.settings.storeHistory.get();
+    if (createdName) return pipelineResult('created', { ...failed, folder: createdName });
+    const filedNow = filedFolder as { id: string; name: string } | null;
+    if (filedNow) {
+      return pipelineResult('filed', {
+        ...failed,
+        folder: filedNow.name,
+        folderId: filedNow.id,
+        entryId,
+        preview,
+        back: backText('filed', storeHistory, filedNow.name),
+      });
+    }
+
+    // 13. Dictating into an open draft.
+    const openDraft = st.drafts.openNoteId.get();
+    if (intent === 'dictation' && !target && st.page.get() === 'notes' && openDraft) {
+      st.drafts.appendToNote(openDraft, written);
+      return pipelineResult('draft', { ...failed, back: backText('draft', storeHistory) });
+    }
+
+    // 14. Paste, or copy when there is nowhere to paste.
+    const app = target?.app_name || '';
+    deps.log(`paste? intent=${intent} folder=- cloud=${input.aiAllowed} target=${app || 'none'}/${target?.bundle_id || 'none'}`);
+    if (intent !== 'dictation' || !input.aiAllowed) return pipelineResult('none', { ...failed });
+    let second: FieldContextRecord | null = null;
+    if (field.no_text_box && !field.secure && target) second = await askField(core, target).answer;
+    if (field.no_text_box && second?.no_text_box) {
+      const copied = await deps.invoke('copy_to_clipboard', { text: written }).catch(() => false);
+      deps.log(`paste skipped: no text box in ${app || 'none'} (ax=${axText(second.ax)}), copied=${copied === true}`);
+      if (app) st.missedApps.noteMissed(app);
+      return pipelineResult('copied', { ...failed });
+    }
+    const text = formatForInsertion(written, second?.found ? second : field);
+    const pasteAt = deps.now();
+    const pasting = withTimeLimit(
       deps.invoke('inject_text_into_active_app', { text, targetApp: target?.app_name ?? null, targetBundleId: target?.bundle_id ?? null }),
       LIMITS.pasteMs,
       'timeout',
       deps.timers,
     );
-    deps.log(`paste result=${pasted} in ${deps.now() - pasteAt} ms`);
-    if (pasted === true) {
-      if (app) st.missedApps.notePasted(app);
-      return pipelineResult('inserted', { ...failed, back: backText('inserted', storeHistory) });
+    writeRecords();
+    try {
+      const pasted = await pasting;
+      deps.log(`paste result=${pasted} in ${deps.now() - pasteAt} ms`);
+      if (pasted === true) {
+        if (app) st.missedApps.notePasted(app);
+        return pipelineResult('inserted', { ...failed, back: backText('inserted', storeHistory) });
+      }
+      return pipelineResult('copied', { ...failed });
+    } catch (error) {
+      deps.log(`paste error=${String(error)}`);
+      if (!String(error).includes('ACCESSIBILITY_DENIED')) return pipelineResult('copied', { ...failed });
+      core.setStatus(core.say('pasteBlockedStatus'));
+      if (!refs.accessibilityOpened) {
+        refs.accessibilityOpened = true;
+        core.quiet('open_accessibility_settings', {});
+      }
+      return pipelineResult('copied', { ...failed, pasteBlocked: true });
     }
-    return pipelineResult('copied', { ...failed });
-  } catch (error) {
-    deps.log(`paste error=${String(error)}`);
-    if (!String(error).includes('ACCESSIBILITY_DENIED')) return pipelineResult('copied', { ...failed });
-    core.setStatus(core.say('pasteBlockedStatus'));
-    if (!refs.accessibilityOpened) {
-      refs.accessibilityOpened = true;
-      core.quiet('open_accessibility_settings', {});
-    }
-    return pipelineResult('copied', { ...failed, pasteBlocked: true });
   }
 }
