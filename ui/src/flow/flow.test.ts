@@ -174,7 +174,23 @@ describe('a dictation from the key to the paste', () => {
       ['first message', 'P1 first message'],
     ]);
     expect(new Set(history.map((r) => r.id)).size).toBe(2);
+    // the first one's outcome came while nothing listened: it is shown
+    expect(t.notices().map((n) => n.headline)).toEqual(['Inserted', 'Inserted']);
     expect(t.st.folders.smartFolders.get()[0].entries.map((n) => n.polishedText).sort()).toEqual(['P1 first message', 'P2 second message']);
+  });
+
+  it('does not cover a newer recording with the older one\'s notice', async () => {
+    const t = setUpFlow();
+    const first = held<unknown>();
+    t.bridge.answer('kelvo_polish', () => first.promise);
+    t.transcript('first message');
+    await t.dictate(1000);
+    t.flow.onVoiceEvent('voice-gesture', { name: 'tap', target: MAIL });
+    first.resolve({ text: 'First message.' });
+    await drain();
+    expect(t.bridge.callsOf('inject_text_into_active_app').map((a) => a.text)).toEqual(['First message.']);
+    expect(t.lastBar()).toMatchObject({ phase: 'listening', handsFree: true });
+    expect(t.notices()).toEqual([]);
   });
 
   it.each([
@@ -322,6 +338,20 @@ describe('rescues', () => {
     t.flow.onVoiceEvent('voice-rescue', { reason: 'orphan', run: Math.max(...runs) });
     expect(t.flow.view.get()).toMatchObject({ isRecording: false, statusText: 'Dictation stopped' });
     expect(t.lastBar()?.phase).toBe('idle');
+  });
+
+  it('keeps its notice on the bar when the rescued pipeline ends later', async () => {
+    const t = setUpFlow();
+    const polish = held<unknown>();
+    t.bridge.answer('kelvo_polish', () => polish.promise);
+    t.transcript('hello');
+    await t.dictate();
+    const run = t.bridge.callsOf('voice_state')[0].run;
+    t.flow.onVoiceEvent('voice-rescue', { reason: 'no_answer', run });
+    polish.resolve({ text: 'Hello.' });
+    await drain();
+    expect(t.lastBar()).toMatchObject({ phase: 'notice', notice: { headline: 'Stopped' } });
+    expect(t.bridge.callsOf('inject_text_into_active_app')).toEqual([]);
   });
 
   it('makes a running pipeline end as cancelled', async () => {

@@ -12,6 +12,7 @@ import { runPipeline } from './pipeline';
 import { polishDraft, selectPolishStyle } from './polishStyles';
 import { cancelRecording, finishRecording, startRecording } from './recording';
 import { resultNotice } from './notices';
+import { OWN_BUNDLE_ID } from './polishRequest';
 import type { FlowFacts } from './windowKeys';
 import type { FlowView, Intent, RecordingMode } from './types';
 import { createVoiceInput, type VoiceInput } from './voiceInput';
@@ -49,6 +50,8 @@ export interface Flow extends FlowOperations {
   refreshWording(): void;
   stop(): void;
 }
+
+const OWN_APP: AppContextRecord = { app_name: 'Kelvo Flow', bundle_id: OWN_BUNDLE_ID, before_text: '' };
 
 export function createFlow(deps: FlowDeps): Flow {
   const bar = createBarChannel({
@@ -151,6 +154,7 @@ export function createFlow(deps: FlowDeps): Flow {
       st.chosenFolder.set(folderName);
       core.refs.captureFolder = folderName;
       core.refs.target = null;
+      st.core.set((c) => ({ ...c, target: OWN_APP }));
       bar.remember({ chosenFolder: folderName });
     },
     selectPolishStyle: (style) => {

@@ -1,4 +1,5 @@
 // Starting, timing, cancelling and finishing a recording, and turning it into a transcript.
+import type { BarNotice } from '../bar/types';
 import type { AppContextRecord } from '../bridge/commands';
 import { basicCleanup, isSavedMessages } from '../text';
 import type { Folder } from '../data/records';
@@ -164,6 +165,11 @@ async function processRecording(core: FlowCore, run: number): Promise<void> {
   const doneProcessing = () => {
     if (refs.processingRun === run) core.patch({ isProcessing: false });
   };
+  // A newer recording owns the bar while it listens: this one's outcome is not shown over it.
+  const show = (notice: BarNotice | null) => {
+    if (refs.runId !== run && core.view.get().isRecording) return;
+    core.bar.notice(notice);
+  };
 
   const prompt = recognitionPrompt(st.folders.smartFolders.get().map((f) => f.name), st.vocabulary.vocabularyWords());
   const field = intent === 'dictation' && target ? askField(core, target) : null;
@@ -188,7 +194,7 @@ async function processRecording(core: FlowCore, run: number): Promise<void> {
         refs.micPaneOpened = true;
         core.quiet('open_privacy_settings', { pane: 'Microphone' });
       }
-      core.bar.notice({ headline: 'Microphone blocked', detail: core.say('micBlockedDetail'), tone: 'error' });
+      show({ headline: 'Microphone blocked', detail: core.say('micBlockedDetail'), tone: 'error' });
       return;
     }
   }
@@ -204,13 +210,13 @@ async function processRecording(core: FlowCore, run: number): Promise<void> {
     if (timedOut) {
       const text = '⚠️ Turning your speech into text took too long. Please try again.';
       core.setStatus(text);
-      core.bar.notice({ headline: 'Stopped', detail: text, tone: 'error' });
+      show({ headline: 'Stopped', detail: text, tone: 'error' });
       return;
     }
     deps.log('no speech heard');
     core.setStatus(core.say('noSpeechStatus'));
     const detail = spokenMs < TOO_SHORT_MS ? core.say('tooShortDetail') : "Didn't catch any words. Please try again.";
-    core.bar.notice({ headline: 'Nothing heard', detail, tone: 'error' });
+    show({ headline: 'Nothing heard', detail, tone: 'error' });
     return;
   }
 
@@ -228,11 +234,12 @@ async function processRecording(core: FlowCore, run: number): Promise<void> {
     generation,
   });
   if (result.result === 'cancelled') {
-    core.bar.hide();
+    // A rescue may show its notice there, or a newer recording listen.
+    if (core.bar.state().phase === 'processing') core.bar.hide();
     return;
   }
   doneProcessing();
   const seconds = (deps.now() - releasedAt) / 1000;
   deps.log(`done ${seconds.toFixed(1)} s after release (${result.result})`);
-  core.bar.notice(resultNotice(result, { storeHistory: st.settings.storeHistory.get(), seconds, facts: deps.platform() }));
+  show(resultNotice(result, { storeHistory: st.settings.storeHistory.get(), seconds, facts: deps.platform() }));
 }
