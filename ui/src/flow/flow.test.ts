@@ -59,6 +59,20 @@ describe('a dictation from the key to the paste', () => {
     expect(t.flow.view.get().isProcessing).toBe(false);
   });
 
+  it('files nothing when cancelled while the field is looked at', async () => {
+    const t = setUpFlow();
+    const field = held<unknown>();
+    t.bridge.answer('focused_text_field', () => field.promise);
+    t.transcript('send the report');
+    await t.dictate();
+    t.flow.cancelDictation();
+    field.resolve(TEXT_FIELD);
+    await drain();
+    expect(t.st.history.history.get()).toEqual([]);
+    expect(t.st.folders.smartFolders.get()[0].entries).toEqual([]);
+    expect(t.bridge.callsOf('inject_text_into_active_app')).toEqual([]);
+  });
+
   it('gives "cancelled" for a polish answer after a cancel: filed and recorded stay, nothing is pasted or shown', async () => {
     const t = setUpFlow();
     const polish = held<unknown>();
@@ -458,6 +472,14 @@ describe('gestures, bar actions and styles', () => {
     await t.flow.polishNote(id);
     expect(t.bridge.callsOf('kelvo_polish')[0]).toMatchObject({ appKind: 'notes', appPackage: 'com.tessaro.kelvoflow', mode: 'dictation', folders: [] });
     expect(t.st.drafts.notes.get()[0].text).toBe('Polished: dear team\nthe plan');
+    // an edit made while the engine works is kept
+    const reply = held<unknown>();
+    t.bridge.answer('kelvo_polish', () => reply.promise);
+    const polishing = t.flow.polishNote(id);
+    t.st.drafts.updateNote(id, { text: 'my own words' });
+    reply.resolve({ text: 'Engine words.' });
+    await polishing;
+    expect(t.st.drafts.notes.get()[0].text).toBe('my own words');
     t.bridge.answer('kelvo_polish', () => Promise.reject('no_internet: down'));
     await t.flow.polishNote(id);
     expect(t.flow.view.get().statusText).toBe("⚠️ No internet connection, so the draft wasn't polished.");

@@ -94,6 +94,8 @@ export function createFlow(deps: FlowDeps): Flow {
     },
   };
 
+  let engineChecks = 0;
+
   // Keep the idle status in the platform's wording once it is known.
   let idleText = core.view.get().statusText;
   const refreshIdle = () => {
@@ -188,9 +190,10 @@ export function createFlow(deps: FlowDeps): Flow {
     polishNote: (id) => polishDraft(core, id),
     voiceInput: { toggle: voiceInput.toggle, cancel: voiceInput.cancel },
     async checkEngine() {
+      const mine = ++engineChecks;
       core.patch({ engineOnline: null });
       const online = await deps.invoke('kelvo_status', {}).then((v) => v === true, () => false);
-      core.patch({ engineOnline: online });
+      if (mine === engineChecks) core.patch({ engineOnline: online });
       return online;
     },
     stop() {

@@ -62,7 +62,10 @@ export async function runPipeline(core: FlowCore, input: PipelineInput): Promise
 
   // 2. The field the text goes into.
   let field: FieldContextRecord = { ...EMPTY_FIELD };
-  if (intent === 'dictation' && target && input.field) field = await input.field.answer;
+  if (intent === 'dictation' && target && input.field) {
+    field = await input.field.answer;
+    if (cancelled()) return pipelineResult('cancelled');
+  }
   const fieldMs = input.field ? deps.now() - input.field.sentAt : 0;
   deps.log(
     `field found=${field.found} single_line=${field.single_line} secure=${field.secure} no_box=${field.no_text_box} ` +

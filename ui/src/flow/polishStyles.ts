@@ -52,7 +52,9 @@ export async function polishDraft(core: FlowCore, id: string): Promise<void> {
       'ai_unavailable',
       deps.timers,
     );
-    if (typeof reply?.text === 'string' && reply.text.trim() !== '') st.drafts.updateNote(id, { text: reply.text });
+    // Edits made while the engine worked win over its answer.
+    const now = st.drafts.notes.get().find((d) => d.id === id);
+    if (typeof reply?.text === 'string' && reply.text.trim() !== '' && now?.text === draft.text) st.drafts.updateNote(id, { text: reply.text });
   } catch (error) {
     deps.log(`draft polish failed: ${String(error)}`);
     core.setStatus(`⚠️ ${engineErrorHeadline(errorCode(error))}, so the draft wasn't polished.`);
