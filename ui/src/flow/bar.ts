@@ -52,13 +52,13 @@ export function createBarChannel(deps: BarDeps): BarChannel {
         channel.hide();
         return;
       }
-      state = { ...INITIAL_BAR_STATE, phase: 'notice', notice, noticeId: state.noticeId + 1, visibleFolders: state.visibleFolders };
+      state = { ...INITIAL_BAR_STATE, phase: 'notice', notice, noticeId: state.noticeId + 1 };
       send();
     },
     hide() {
       shown = false;
       deps.togglePill(false);
-      state = { ...INITIAL_BAR_STATE, noticeId: state.noticeId, visibleFolders: state.visibleFolders };
+      state = { ...INITIAL_BAR_STATE, noticeId: state.noticeId };
       send();
     },
     noticeDone(id) {

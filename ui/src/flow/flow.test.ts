@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { drain, held, MAIL, never, setUpFlow, TEXT_FIELD } from './testFlow';
+import { barFolders } from './recording';
+import { drain, held, MAIL, never, setUpFlow, T0, TEXT_FIELD } from './testFlow';
 
 afterEach(() => {
   vi.useRealTimers();
@@ -426,6 +427,19 @@ describe('gestures, bar actions and styles', () => {
     expect(t.flow.view.get().statusText).toBe(
       'Hold Right Ctrl to dictate • Tap Right Ctrl for hands-free • Hold Right Ctrl with the other Ctrl for a folder note',
     );
+  });
+
+  it('offers the folders for a note pinned first, then by their newest note, without Saved Messages', () => {
+    const note = (id: string, createdAt: string) => ({
+      id, timestamp: '', createdAt, rawText: 'x', polishedText: 'x', subject: '', priority: 'Normal' as const, completed: false,
+    });
+    expect(barFolders([
+      { id: 'saved-messages', name: 'Saved Messages', description: '', createdAt: '', entries: [note('s', '2026-03-10T00:00:00Z')] },
+      { id: 'a', name: 'Old', description: '', createdAt: '', entries: [note('1', '2026-01-01T00:00:00Z')] },
+      { id: 'b', name: 'Empty', description: '', createdAt: '', entries: [] },
+      { id: 'c', name: 'Recent', description: '', createdAt: '', entries: [note('2', '2026-03-01T00:00:00Z')] },
+      { id: 'd', name: 'Pinned', description: '', createdAt: '', entries: [], pinned: true },
+    ], T0)).toEqual(['Pinned', 'Recent', 'Old', 'Empty']);
   });
 
   it('records the folder chosen on the bar without sending it back', () => {
