@@ -60,7 +60,7 @@ export async function runPipeline(core: FlowCore, input: PipelineInput): Promise
   const cancelled = () => input.generation !== refs.generation;
   if (transcript.trim() === '') return pipelineResult('none');
 
-  // 2. The field the text goes into.
+  // The field the text goes into.
   let field: FieldContextRecord = { ...EMPTY_FIELD };
   if (intent === 'dictation' && target && input.field) {
     field = await input.field.answer;
@@ -72,13 +72,13 @@ export async function runPipeline(core: FlowCore, input: PipelineInput): Promise
       `ax=${axText(field.ax)} before=${[...(field.before_text ?? '')].length} chars in ${fieldMs} ms`,
   );
 
-  // 3. A password field: nothing is typed, stored or sent.
+  // A password field: nothing is typed, stored or sent.
   if (field.secure) {
     core.setStatus("⚠️ That's a password field, so nothing was typed or saved.");
     return pipelineResult('secure');
   }
 
-  // 4. The style and whether the Kelvo Engine may be used.
+  // The style and whether the Kelvo Engine may be used.
   const appName = input.appName || target?.app_name || st.core.get().target.app_name || '';
   const plan = st.styles.polishPlan(appName, input.forcedStyle);
   const style = plan.style ?? st.settings.polishStyle.get();
@@ -87,7 +87,7 @@ export async function runPipeline(core: FlowCore, input: PipelineInput): Promise
   core.patch({ polishStyle: style });
   const planAt = deps.now();
 
-  // 5. A spoken "create a folder" makes it and ends here.
+  // A spoken "create a folder" makes it and ends here.
   const folders = st.folders.smartFolders.get();
   const command = parseFolderCommand(transcript, folders.map((f) => f.name));
   if (command?.kind === 'create') {
@@ -103,7 +103,7 @@ export async function runPipeline(core: FlowCore, input: PipelineInput): Promise
   }
   const adds = command?.kind === 'add';
 
-  // 6. A folder note without a chosen folder or a spoken one: the folder it speaks of.
+  // A folder note without a chosen folder or a spoken one: the folder it speaks of.
   const chosen = input.chosenFolder;
   let inferred: InferredFolder | null = null;
   if (intent === 'assistant' && !chosen && !adds) {
@@ -111,7 +111,7 @@ export async function runPipeline(core: FlowCore, input: PipelineInput): Promise
     inferred = inferAssistantFolder(transcript, folders, folders.find((f) => f.id === selectedId) ?? null);
   }
 
-  // 7. The local text, used for every style until the Kelvo Engine answers.
+  // The local text, used for every style until the Kelvo Engine answers.
   const body = (adds ? command.content : '') || inferred?.content || transcript;
   const phrasedTranscript = applyQuickPhrases(transcript, st.vocabulary.effectivePhrases());
   const local = basicCleanup(applyQuickPhrases(body, st.vocabulary.effectivePhrases()), st.vocabulary.vocabularyWords());
@@ -126,7 +126,7 @@ export async function runPipeline(core: FlowCore, input: PipelineInput): Promise
   const entryId = `entry-${stamp}`;
   const savedId = `saved-${stamp}`;
 
-  // 8. Filed before polishing, so nothing is lost when the engine fails.
+  // Filed before polishing, so nothing is lost when the engine fails.
   let filedFolder: { id: string; name: string } | null = null;
   let preview = local;
   const fileInto = (folderName: string, status: (name: string) => string) => {
@@ -145,7 +145,7 @@ export async function runPipeline(core: FlowCore, input: PipelineInput): Promise
   }
   void st.copyText(local);
 
-  // 9. The history record, and the copy in Saved Messages. Without the Kelvo Engine they are
+  // The history record, and the copy in Saved Messages. Without the Kelvo Engine they are
   // written just after the paste is sent: writing a large folder list costs more than the rest.
   const historyId = String(stamp);
   const record: HistoryRecord = {
@@ -169,7 +169,7 @@ export async function runPipeline(core: FlowCore, input: PipelineInput): Promise
     if (st.settings.storeHistory.get()) st.history.add(record);
   };
 
-  // 10. The Kelvo Engine.
+  // The Kelvo Engine.
   let written = local;
   let createdName: string | null = null;
   let failed: Pick<PipelineResult, 'aiFailed' | 'accountProblem' | 'reason'> | null = null;
@@ -251,7 +251,7 @@ export async function runPipeline(core: FlowCore, input: PipelineInput): Promise
   }
 
   async function deliver(): Promise<PipelineResult> {
-    // 12. What the answer made.
+    // What the answer made.
     if (cancelled()) return pipelineResult('cancelled');
     const storeHistory = st.settings.storeHistory.get();
     if (createdName) return pipelineResult('created', { ...failed, folder: createdName });
@@ -267,14 +267,14 @@ export async function runPipeline(core: FlowCore, input: PipelineInput): Promise
       });
     }
 
-    // 13. Dictating into an open draft.
+    // Dictating into an open draft.
     const openDraft = st.drafts.openNoteId.get();
     if (intent === 'dictation' && !target && st.page.get() === 'notes' && openDraft) {
       st.drafts.appendToNote(openDraft, written);
       return pipelineResult('draft', { ...failed, back: backText('draft', storeHistory) });
     }
 
-    // 14. Paste, or copy when there is nowhere to paste.
+    // Paste, or copy when there is nowhere to paste.
     const app = target?.app_name || '';
     deps.log(`paste? intent=${intent} folder=- cloud=${input.aiAllowed} target=${app || 'none'}/${target?.bundle_id || 'none'}`);
     if (intent !== 'dictation' || !input.aiAllowed) return pipelineResult('none', { ...failed });
