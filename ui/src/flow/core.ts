@@ -49,6 +49,8 @@ export interface FlowRefs {
   // The latest stamp given to a dictation's records, so two never share an id.
   lastStamp: number;
   micPaneOpened: boolean;
+  // The text rules ran once on a sample (their patterns are compiled).
+  rulesWarmed: boolean;
   accessibilityOpened: boolean;
   timers: { tick: unknown; limit: unknown; partial: unknown };
 }
@@ -101,6 +103,7 @@ export function createCore(deps: FlowDeps, bar: BarChannel, initialStyle: Style)
     lastPolish: null,
     lastStamp: 0,
     micPaneOpened: false,
+    rulesWarmed: false,
     accessibilityOpened: false,
     timers: { tick: null, limit: null, partial: null },
   };

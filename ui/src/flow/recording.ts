@@ -9,6 +9,7 @@ import type { FlowCore } from './core';
 import { resultNotice } from './notices';
 import { askField, runPipeline } from './pipeline';
 import { livePartialPrompt, recognitionPrompt } from './polishRequest';
+import { warmTextRules } from './warmUp';
 import { isTimeoutError, LIMITS, stopLimitMs, withTimeLimit } from './timeLimits';
 import { acceptsTarget, type Intent, type RecordingMode } from './types';
 
@@ -86,6 +87,10 @@ export function startRecording(core: FlowCore, options: StartOptions): void {
 
   if (!options.coreStarted) core.quiet('start_native_recording', {});
   core.quiet('kelvo_prewarm', {});
+  if (!refs.rulesWarmed) {
+    refs.rulesWarmed = true;
+    deps.timers.setTimeout(() => warmTextRules(st), 0);
+  }
 }
 
 function askLivePartial(core: FlowCore, run: number): void {
