@@ -1,8 +1,10 @@
 // Page benchmarks in headless Chromium:
 //  1. the text rules on a 2,000-word transcript (aim: under 20 ms);
 //  2. the main window from navigation to its state ready, with 1,000 history records and
-//     50 folders of 200 notes each in storage (aim: under 500 ms), against build/kelvo-flow.
-// Usage: node bench/page/run.mjs [rules|start]   (both by default)
+//     50 folders of 200 notes each in storage (aim: under 500 ms), against build/kelvo-flow;
+//  3. the page's side of a dictation, from the transcript's arrival to the paste command, with
+//     the Kelvo Engine off, on an empty and on that heavy storage (aim: under 15 ms).
+// Usage: node bench/page/run.mjs [rules|start|flow]   (all by default)
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 import { startApp } from '../../tests/e2e/app.mjs';
@@ -31,6 +33,27 @@ async function benchRules(context) {
     const verdict = result.median_ms < 20 ? 'met' : 'MISSED';
     const what = command ? 'opening with a folder command' : 'no folder command';
     console.log(`text rules, ${WORDS} words, ${what} (${result.chars} chars): first run ${result.first_ms.toFixed(1)} ms, then median ${result.median_ms.toFixed(2)} ms, max ${result.max_ms.toFixed(2)} ms of 50 runs (aim < 20 ms: ${verdict})`);
+    await page.close();
+  }
+}
+
+const FLOW_RUNS = Number(process.env.FLOW_RUNS || 30);
+
+async function benchFlow(context) {
+  const bundle = await esbuild.build({
+    entryPoints: [fileURLToPath(new URL('./flowEntry.ts', import.meta.url))],
+    bundle: true,
+    format: 'iife',
+    target: 'es2020',
+    write: false,
+  });
+  for (const seed of [{}, heavyStorage()]) {
+    const page = await context.newPage();
+    await page.addScriptTag({ content: bundle.outputFiles[0].text });
+    const result = await page.evaluate(([s, runs]) => globalThis.kelvoBench.timeFlow(s, runs), [seed, FLOW_RUNS]);
+    const verdict = result.median_ms < 15 ? 'met' : 'MISSED';
+    const what = Object.keys(seed).length ? '1,000 history records + 50 x 200 notes' : 'empty storage';
+    console.log(`transcript to paste command, Kelvo Engine off, ${what}: first ${result.first_ms.toFixed(1)} ms, then median ${result.median_ms.toFixed(2)} ms, max ${result.max_ms.toFixed(2)} ms of ${FLOW_RUNS} runs (aim < 15 ms: ${verdict})`);
     await page.close();
   }
 }
@@ -91,6 +114,7 @@ async function benchStart(context, seed) {
 const { browser, context } = await openBrowser();
 try {
   if (which === 'all' || which === 'rules') await benchRules(context);
+  if (which === 'all' || which === 'flow') await benchFlow(context);
   if (which === 'all' || which === 'start') {
     const empty = await browser.newContext();
     await empty.addInitScript(() => {

@@ -64,12 +64,21 @@ describe('voice gestures and the rescue in the page', { timeout: 120000 }, () =>
   });
 
   it('rescues the recording the page left open, and tells both windows', async () => {
-    // The held key started the microphone; the page, idle, asks to stop listening.
+    // The page took the held key as its dictation run 1 and ended it. A recording started behind
+    // its back is left open while it is idle, and the page asks to stop listening.
+    await waitFor('the page to end its dictation', () =>
+      main.evaluate(() => {
+        const view = window.__kelvo_e2e.main?.flow.view.get();
+        return view && !view.isRecording && !view.isProcessing;
+      }),
+    );
+    await main.evaluate(() => window.__kelvo_e2e.invoke('voice_state', { phase: 'idle', run: 1 }));
+    await main.evaluate(() => window.__kelvo_e2e.invoke('start_native_recording', {}));
     const answer = await main.evaluate(() => window.__kelvo_e2e.invoke('stop_listening_now', {}));
     assert.equal(answer, null);
     for (const page of [main, pill]) {
       await waitFor('voice-rescue', async () => (await received(page, 'voice-rescue')).length === 1);
-      assert.deepEqual(await received(page, 'voice-rescue'), [{ reason: 'bar', run: 0 }]);
+      assert.deepEqual(await received(page, 'voice-rescue'), [{ reason: 'bar', run: 1 }]);
     }
     assert.equal((await received(pill, 'bar-reset')).length, 1, 'the bar is reset');
     assert.equal((await received(main, 'bar-reset')).length, 0, 'bar-reset goes to the pill only');

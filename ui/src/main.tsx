@@ -2,11 +2,12 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './App';
 import './base.css';
-import { invoke, listen, startBridge, windowLabel } from './bridge';
+import { emit, invoke, listen, startBridge, windowLabel } from './bridge';
 import { invokeCommand } from './bridge/commands';
 import { exposeBridgeToTests, exposeMainAppToTests } from './bridge/testHook';
 import { appStore } from './state/appStore';
 import { startMainApplication } from './state/mainApp';
+import { mainAppStore } from './state/mainAppStore';
 
 const label = windowLabel();
 document.documentElement.dataset.window = label;
@@ -28,8 +29,11 @@ if (label === 'main') {
     listen,
     now: () => Date.now(),
     writeWebClipboard: (text) => navigator.clipboard.writeText(text),
+    emit,
+    hasFocus: () => document.hasFocus(),
   }).then(
     (app) => {
+      mainAppStore.set(app);
       // Start-up benchmarks read this mark: the state of the signed-in space is built.
       performance.mark('kelvo:main-ready');
       exposeMainAppToTests(window as { __kelvo_e2e?: unknown }, app);

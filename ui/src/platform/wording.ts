@@ -43,6 +43,59 @@ export const WORDING = {
     linux: (key, name) =>
       `_No notes in this folder yet. Hold **${markdownSafe(key)}** and say: "Please add this into ${name} folder..."_`,
   }),
+  // The dictation flow's status line and Voice Bar notices.
+  idleStatus: wording<[]>({
+    macos: () => 'Hold fn to dictate • Tap fn for hands-free • Hold fn + ctrl for a folder note',
+    linux: (key) => `Hold ${key} to dictate • Tap ${key} for hands-free • Hold ${key} with the other Ctrl for a folder note`,
+  }),
+  listeningLatched: wording<[]>({
+    macos: () => 'Listening • Press fn or ✓ to finish',
+    linux: (key) => `Listening • Press ${key} or ✓ to finish`,
+  }),
+  listeningWindowLatched: wording<[]>({
+    macos: () => 'Listening • Click ✓ or press fn to finish',
+    linux: (key) => `Listening • Click ✓ or press ${key} to finish`,
+  }),
+  listeningShortcutLatched: wording<[]>({
+    macos: () => 'Listening • Press ⌥ Space again to finish',
+    linux: () => 'Listening • Press Alt+Space again to finish',
+  }),
+  noSpeechStatus: wording<[]>({
+    macos: () => 'No speech heard. Hold fn and speak, or tap fn for hands-free.',
+    linux: (key) => `No speech heard. Hold ${key} and speak, or tap ${key} for hands-free.`,
+  }),
+  tooShortDetail: wording<[]>({
+    macos: () => 'Too short. Hold fn and speak, or tap once for hands-free.',
+    linux: (key) => `Too short. Hold ${key} and speak, or tap once for hands-free.`,
+  }),
+  micBlockedStatus: wording<[]>({
+    macos: () => '⚠️ Microphone blocked: allow Kelvo Flow in System Settings → Privacy & Security → Microphone, then reopen Kelvo Flow',
+    linux: () => "⚠️ Microphone blocked: allow Kelvo Flow to use the microphone in your desktop's sound settings, then reopen Kelvo Flow",
+  }),
+  micBlockedDetail: wording<[]>({
+    macos: () => 'Allow Kelvo Flow in System Settings → Privacy & Security → Microphone',
+    linux: () => "Allow Kelvo Flow to use the microphone in your desktop's sound settings",
+  }),
+  pasteBlockedStatus: wording<[]>({
+    macos: () => "⚠️ Couldn't paste: allow Kelvo Flow in System Settings → Privacy & Security → Accessibility. Your text is copied, press ⌘V.",
+    linux: () => "⚠️ Couldn't paste: this desktop session doesn't let Kelvo Flow type into other apps. Your text is copied, press Ctrl+V.",
+  }),
+  copiedHeadline: wording<[]>({
+    macos: () => 'Copied · press ⌘V',
+    linux: () => 'Copied · press Ctrl+V',
+  }),
+  keyOffHeadline: wording<[]>({
+    macos: () => 'The fn key is switched off',
+    linux: (key) => `The ${key} key is switched off`,
+  }),
+  keyOffDetail: wording<[]>({
+    macos: () => "macOS took away Input Monitoring, so fn won't work in other apps.",
+    linux: (key) => `The desktop stopped passing keys to Kelvo Flow, so ${key} won't work in other apps.`,
+  }),
+  pasteOffDetail: wording<[]>({
+    macos: () => 'macOS took away Accessibility, so your words are only copied.',
+    linux: () => 'The desktop stopped letting Kelvo Flow paste, so your words are only copied.',
+  }),
 };
 
 export type WordingId = keyof typeof WORDING;

@@ -270,4 +270,28 @@ describe('folders stored by earlier versions', () => {
     expect(JSON.stringify(storage.json('wf_smart_folders_v1'))).not.toContain('aiSummary');
     app.stop();
   });
+
+  it('hands the voice and bar events to the dictation flow and sends the bar state with emit', async () => {
+    const { bridge, storage } = setUp({ kelvo_welcome_done: '1' });
+    const emitted: Array<[string, unknown]> = [];
+    for (const cmd of ['voice_state', 'toggle_floating_pill', 'kelvo_prewarm', 'play_dictation_sound'] as const) bridge.answer(cmd, () => null);
+    const app = await startMainApplication({
+      storage, session: new MemoryStorage(), invoke: bridge.invoke, listen: bridge.listen, now: () => 1_773_484_200_000,
+      emit: async (name, payload) => void emitted.push([name, payload]),
+    });
+    bridge.emit('voice-gesture', { name: 'tap_assistant', assistant: true });
+    expect(app.flow.view.get()).toMatchObject({ isRecording: true, recordingIntent: 'assistant' });
+    bridge.emit('bar-choose-folder', 'Work');
+    expect(app.current().chosenFolder.get()).toBe('Work');
+    bridge.emit('pill-action', 'cancel');
+    expect(app.flow.view.get().isRecording).toBe(false);
+    bridge.emit('system-watch', { input_monitoring: true, accessibility: false, secure_input_app: null });
+    const last = emitted.slice(-1)[0];
+    expect(last?.[0]).toBe('bar-state');
+    expect(last?.[1]).toMatchObject({ phase: 'notice', noticeId: 1, notice: { permission: 'accessibility' } });
+    bridge.emit('bar-notice-done', 1);
+    expect(emitted.slice(-1)[0]?.[1]).toMatchObject({ phase: 'idle', noticeId: 1 });
+    expect(bridge.callsOf('toggle_floating_pill').map((a) => a.pillMode)).toEqual([false, true, false]);
+    app.stop();
+  });
 });

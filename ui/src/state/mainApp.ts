@@ -9,6 +9,8 @@ import { bringNotesIn, markFirstRun, needsNotesChoice, removeSpace, spaceFromSta
 import { createReminderSync } from '../data/reminders';
 import { isRecord, readText, removeKey, writeText, type KeyValueStorage } from '../data/storage';
 import { platformFactsFrom, platformStore } from '../platform/wording';
+import { createFlow, type Flow, type FlowOperations } from '../flow/flow';
+import { GLOBAL_TIMERS, type Timers } from '../flow/timeLimits';
 import { createMainState, type MainState, type MainStateHooks } from './mainState';
 import { createStore, type Store } from './store';
 
@@ -20,10 +22,13 @@ export interface MainAppDeps extends MainStateHooks {
   listen: (name: string, handler: EventHandler) => () => void;
   now: () => number;
   locale?: string;
-  // The dictation flow handles these when it exists; until then they are ignored.
+  // Sees the voice events after the dictation flow handled them.
   onVoiceEvent?: (name: 'voice-gesture' | 'pill-action' | 'voice-rescue', payload: unknown, state: MainState) => void;
-  // Hides the Voice Bar (the bar page lives elsewhere).
-  hideBar?: () => void;
+  // Sends a page event to every window (the Voice Bar's state and live text).
+  emit?: (name: string, payload: unknown) => Promise<void>;
+  timers?: Timers;
+  // Whether the main window has the focus (live partials show there too).
+  hasFocus?: () => boolean;
 }
 
 export interface AppShell {
@@ -33,8 +38,9 @@ export interface AppShell {
   state: MainState;
 }
 
-export interface MainApp {
+export interface MainApp extends FlowOperations {
   shell: Store<AppShell>;
+  flow: Flow;
   current(): MainState;
   chooseNotes(choice: 'brought' | 'fresh'): void;
   refreshAccount(): Promise<void>;
@@ -199,28 +205,47 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
     }
   }
 
+  const flow = createFlow({
+    state,
+    invoke: deps.invoke,
+    emit: deps.emit ?? (() => Promise.reject('not_available: page events')),
+    now: deps.now,
+    timers: deps.timers ?? GLOBAL_TIMERS,
+    log,
+    platform: () => platformStore.get(),
+    hasFocus: deps.hasFocus ?? (() => false),
+    welcomeOpen: () => readText(deps.storage, KEYS.welcomeDone) !== '1',
+  });
+
+  const unsubPlatform = platformStore.subscribe(() => flow.refreshWording());
+  flow.refreshWording();
+
   const wire = (name: string, handler: (payload: unknown, st: MainState) => void) =>
     deps.listen(name, (payload) => handler(payload, state()));
   const str = (v: unknown) => (typeof v === 'string' ? v : '');
 
   const listeners = [
     ...(['voice-gesture', 'pill-action', 'voice-rescue'] as const).map((name) =>
-      wire(name, (payload, st) => deps.onVoiceEvent?.(name, payload, st)),
+      wire(name, (payload, st) => {
+        flow.onVoiceEvent(name, payload);
+        deps.onVoiceEvent?.(name, payload, st);
+      }),
     ),
     wire('system-watch', (payload, st) => {
       if (isRecord(payload)) st.core.set((c) => ({ ...c, systemStatus: payload as never }));
+      flow.onSystemWatch(payload);
       deps.invoke('permission_status', { request: false }).then(
         (permissions) => st.core.set((c) => ({ ...c, permissions })),
         () => undefined,
       );
     }),
-    wire('bar-notice-done', (_payload, st) => {
+    wire('bar-notice-done', (payload, st) => {
       st.notice.set(null);
-      deps.hideBar?.();
+      flow.onNoticeDone(isRecord(payload) ? payload.id : payload);
     }),
-    wire('bar-choose-folder', (payload, st) => {
+    wire('bar-choose-folder', (payload) => {
       const name = isRecord(payload) ? str(payload.folderName) || str(payload.name) : str(payload);
-      st.chosenFolder.set(name || null);
+      flow.chooseFolder(name || null);
     }),
     wire('bar-undo', (payload, st) => {
       if (!isRecord(payload)) return;
@@ -230,12 +255,13 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
       if (!folder) return;
       st.folders.deleteFolderEntry(folder.id, str(payload.entryId));
       st.notice.set({ title: 'Removed', detail: `Taken out of ${folderName || folder.name}` });
+      flow.showNotice({ headline: 'Removed', detail: `Taken out of ${folderName || folder.name}`, tone: 'done' });
     }),
     wire('bar-open-folder', (payload, st) => {
       const id = isRecord(payload) ? str(payload.folderId) : str(payload);
       if (st.folders.smartFolders.get().some((f) => f.id === id)) st.folders.selectedFolderId.set(id);
       st.page.set('folders');
-      deps.hideBar?.();
+      flow.hideBar();
     }),
     wire('bar-permission', (payload, st) => {
       if (!isRecord(payload)) return;
@@ -247,7 +273,7 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
       } else {
         st.settings.barWatchMute.set((m) => ({ ...m, [kind]: true }));
       }
-      deps.hideBar?.();
+      flow.hideBar();
     }),
     wire('update-state', (payload, st) => {
       if (isRecord(payload)) st.core.set((c) => ({ ...c, updateState: payload as never }));
@@ -262,6 +288,17 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
 
   return {
     shell,
+    flow,
+    startStudioDictation: flow.startStudioDictation,
+    stopDictation: flow.stopDictation,
+    cancelDictation: flow.cancelDictation,
+    startNoteCapture: flow.startNoteCapture,
+    startFolderNote: flow.startFolderNote,
+    selectPolishStyle: flow.selectPolishStyle,
+    repolishHistoryItem: flow.repolishHistoryItem,
+    polishNote: flow.polishNote,
+    voiceInput: flow.voiceInput,
+    checkEngine: flow.checkEngine,
     current: state,
     chooseNotes(choice) {
       const { spaceId } = shell.get().space;
@@ -285,6 +322,8 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
     },
     stop() {
       for (const off of [...listeners, ...unwire]) off();
+      flow.stop();
+      unsubPlatform();
     },
   };
 }
