@@ -52,6 +52,7 @@ std::vector<CommandSpec> build_table() {
         {"play_dictation_sound", {{"kind", T::string}}},
         {"debug_log", {{"message", T::string}}},
         {"platform_info", {}},
+        {"open_link", {{"url", T::string}}},
         // Cloud service
         {"feedback_mac_details", {}},
         {"kelvo_status", {}},

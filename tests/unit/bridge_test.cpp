@@ -268,7 +268,7 @@ TEST(Bridge, EveryCommandNameIsUniqueAndWellFormed) {
         EXPECT_TRUE(seen.insert(c.name).second) << c.name;
         EXPECT_EQ(c.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz_"), std::string_view::npos) << c.name;
     }
-    EXPECT_EQ(seen.size(), 69u);
+    EXPECT_EQ(seen.size(), 70u);
 }
 
 // The commands whose bodies are not in this build yet. Each module that lands
@@ -289,7 +289,7 @@ TEST(Bridge, CommandsNotBuiltYet) {
         "open_macos_keyboard_settings", "fix_macos_fn_key", "set_launch_at_login", "play_dictation_sound",
         "kelvo_status", "kelvo_prewarm", "kelvo_sync_ready", "kelvo_folder_ai_ready", "kelvo_polish",
         "kelvo_organise", "kelvo_folder_ai", "kelvo_sync_push", "kelvo_sync_changes", "kelvo_sync_erase",
-        "kelvo_feedback", "legal_page", "feedback_mac_details", "platform_info",
+        "kelvo_feedback", "legal_page", "feedback_mac_details", "platform_info", "open_link",
         "account_send_code", "account_verify_code", "account_google_sign_in", "account_google_cancel",
         "account_status", "account_sign_out", "account_me", "account_set_name", "account_email_preferences",
         "account_delete", "save_smart_folder_doc", "rename_smart_folder_doc", "trash_smart_folder_doc",

@@ -48,6 +48,48 @@ TEST_F(DesktopApp, LaunchAtLoginAnswersNullOrTheError) {
     EXPECT_EQ(desktop.login_enabled(), false);
 }
 
+// Only web and mail addresses reach the opener, as one argument, so nothing from the page can
+// become an option of the opener or open a local file or program.
+TEST_F(DesktopApp, OpenLinkOpensOnlyWebAndMailAddresses) {
+    const std::pair<const char*, bool> cases[] = {
+        {"https://example.com/help?q=1#top", true},
+        {"HTTP://127.0.0.1:8080/", true},
+        {"mailto:team@example.com", true},
+        {"file:///etc/passwd", false},
+        {"-e https://example.com", false},
+        {"https://", false},
+        {"https:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"https://example.com/a b", false},
+        {"https://example.com/caf\xc3\xa9", false},
+        {"https://ex\u00e4mple.com", false},
+        {"mailto:", false},
+        {"", false},
+    };
+    for (const auto& [url, opens] : cases) {
+        const auto before = processes.runs().size();
+        auto a = call("open_link", {{"url", url}});
+        EXPECT_EQ(a.ok, opens) << url << " " << a.error;
+        if (!opens) {
+            EXPECT_EQ(a.error.rfind("bad_request: open_link: ", 0), 0u) << url;
+            EXPECT_EQ(processes.runs().size(), before) << url;
+            continue;
+        }
+        ASSERT_EQ(processes.runs().size(), before + 1);
+        EXPECT_EQ(processes.runs().back().program, "xdg-open");
+        EXPECT_EQ(processes.runs().back().args, std::vector<std::string>{url});
+    }
+    EXPECT_FALSE(call("open_link", {{"url", std::string(2049 - 8, 'a').insert(0, "https://")}}).ok);
+}
+
+TEST_F(DesktopApp, OpenLinkSaysWhenNoOpenerStarts) {
+    platform::ProcessResult missing;
+    missing.failure = "xdg-open: not found";
+    processes.script("xdg-open", missing);
+    EXPECT_EQ(call("open_link", {{"url", "https://example.com"}}).error,
+              "not_available: the link could not be opened (xdg-open: not found)");
+}
+
 TEST_F(DesktopApp, CommandsWithoutADesktopAnswerNotAvailable) {
     app::set_handle({&shell, &processes, &clock});
     for (const char* name : {"get_active_app_context", "copy_to_clipboard", "inject_text_into_active_app",

@@ -109,6 +109,7 @@ export interface Commands {
   play_dictation_sound: Cmd<{ kind: string }, null>;
   debug_log: Cmd<{ message: string }, null>;
   platform_info: Cmd<None, PlatformInfo>;
+  open_link: Cmd<{ url: string }, null>;
   feedback_mac_details: Cmd<None, string>;
   kelvo_status: Cmd<None, boolean>;
   kelvo_prewarm: Cmd<None, null>;
@@ -207,6 +208,7 @@ export const COMMAND_ARG_KEYS = {
   play_dictation_sound: ['kind'],
   debug_log: ['message'],
   platform_info: [],
+  open_link: ['url'],
   feedback_mac_details: [],
   kelvo_status: [],
   kelvo_prewarm: [],

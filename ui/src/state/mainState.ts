@@ -53,12 +53,30 @@ export interface MainState {
   folders: FoldersStore;
   missedApps: MissedAppsStore;
   openSettings(section: string): void;
+  // Write to us, opened from a screen with its category and, optionally, a text to attach.
+  feedback: Store<FeedbackRequest | null>;
+  // The legal page shown in place of the current screen.
+  legalPage: Store<LegalPage | null>;
+  openFeedback(kind: string, attachment?: string | null): void;
+  closeFeedback(): void;
+  openLegal(page: string): void;
+  closeLegal(): void;
+  // Opens a web or mail address in the user's browser or mail program.
+  openLink(url: string): Promise<void>;
   copyText(text: string): Promise<void>;
   shareText(text: string, rect: { x: number; y: number; width: number; height: number }): Promise<void>;
   clearHistory(): void;
   // Words the recogniser should expect: vocabulary words, then folder names.
   speechHints(): string[];
 }
+
+export interface FeedbackRequest {
+  kind: string;
+  attachment: string | null;
+}
+
+export type LegalPage = 'privacy' | 'terms';
+const LEGAL_PAGES: readonly string[] = ['privacy', 'terms'];
 
 export interface MainStateHooks {
   // Asks the sync engine to run after a delay (the sync engine lives elsewhere).
@@ -89,6 +107,23 @@ export function migrateFolderSummaries(folders: FoldersStore, magic: MagicStore,
 export function createMainState(env: StoreEnv, hooks: MainStateHooks = {}): MainState {
   const page = createStore<ScreenId>('home');
   const settingsSection = createStore<string | null>(null);
+  const feedback = createStore<FeedbackRequest | null>(null);
+  const legalPage = createStore<LegalPage | null>(null);
+  // Settings closed to show Write to us or a legal page come back at the same section.
+  let settingsToReopen: string | null = null;
+  let pageUnderSettings: ScreenId = 'home';
+  const setAsideSettings = () => {
+    if (page.get() !== 'settings') return;
+    settingsToReopen = settingsSection.get() ?? '';
+    page.set(pageUnderSettings);
+  };
+  const reopenSettings = () => {
+    if (settingsToReopen === null) return;
+    const section = settingsToReopen;
+    settingsToReopen = null;
+    settingsSection.set(section || null);
+    page.set('settings');
+  };
   const settings = createSettingsStore(env);
   const vocabulary = createVocabularyStore(env);
   const magic = createMagicStore(env);
@@ -131,8 +166,35 @@ export function createMainState(env: StoreEnv, hooks: MainStateHooks = {}): Main
     folders,
     missedApps,
     openSettings(section) {
+      if (page.get() !== 'settings') pageUnderSettings = page.get();
       settingsSection.set(section);
       page.set('settings');
+    },
+    feedback,
+    legalPage,
+    openFeedback(kind, attachment = null) {
+      setAsideSettings();
+      feedback.set({ kind, attachment: attachment ?? null });
+    },
+    closeFeedback() {
+      feedback.set(null);
+      if (legalPage.get() === null) reopenSettings();
+    },
+    openLegal(which) {
+      if (!LEGAL_PAGES.includes(which)) return;
+      setAsideSettings();
+      legalPage.set(which as LegalPage);
+    },
+    closeLegal() {
+      legalPage.set(null);
+      reopenSettings();
+    },
+    async openLink(url) {
+      try {
+        await env.invoke('open_link', { url });
+      } catch (error) {
+        env.log(`open link failed: ${String(error)}`);
+      }
     },
     async copyText(text) {
       try {

@@ -1,0 +1,40 @@
+import { describe, expect, it } from 'vitest';
+import { testEnv } from '../data/testEnv';
+import { settle } from '../testing/fakes';
+import { createMainState } from './mainState';
+
+describe('Write to us and the legal pages', () => {
+  it('set Settings aside and bring it back at its section when they close', () => {
+    const st = createMainState(testEnv(), {});
+    st.page.set('folders');
+    st.openSettings('account');
+    st.openLegal('privacy');
+    expect([st.page.get(), st.legalPage.get()]).toEqual(['folders', 'privacy']);
+    st.openFeedback('bug', 'what the engine wrote');
+    expect(st.feedback.get()).toEqual({ kind: 'bug', attachment: 'what the engine wrote' });
+    st.closeFeedback();
+    expect(st.page.get()).toBe('folders');
+    st.closeLegal();
+    expect([st.page.get(), st.settingsSection.get(), st.legalPage.get()]).toEqual(['settings', 'account', null]);
+  });
+
+  it('open only the two legal pages, and leave the screen alone when Settings was closed', () => {
+    const st = createMainState(testEnv(), {});
+    st.openLegal('../secrets');
+    expect(st.legalPage.get()).toBeNull();
+    st.openFeedback('idea');
+    st.closeFeedback();
+    expect([st.page.get(), st.feedback.get()]).toEqual(['home', null]);
+  });
+
+  it('open links through the core and log a refusal', async () => {
+    const env = testEnv();
+    env.bridge.answer('open_link', (a) => (String(a.url).startsWith('https:') ? null : Promise.reject('bad_request: open_link: only http, https and mailto addresses are opened')));
+    const st = createMainState(env, {});
+    await st.openLink('https://example.com');
+    await st.openLink('file:///etc/passwd');
+    await settle();
+    expect(env.bridge.callsOf('open_link').map((a) => a.url)).toEqual(['https://example.com', 'file:///etc/passwd']);
+    expect(env.logged).toEqual(['open link failed: bad_request: open_link: only http, https and mailto addresses are opened']);
+  });
+});
