@@ -93,37 +93,74 @@ wait_for 15 test -e "$tmp/fields/dictation.txt" || fail "the entry window did no
 entry_in_front() { [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "Kelvo desktop dictation" ]; }
 wait_for 15 entry_in_front || fail "the entry window is not in front"
 
-# --- The dictation -----------------------------------------------------------------
-"$python" "$here/xtest_keys.py" Control_R:down || fail "could not press Right Ctrl"
-# The press starts the recording at once; the speech goes into the pipe once PulseAudio has a
-# stream to give it to (written before that, it would be dropped).
-recording() { [ -n "$(pactl list short source-outputs 2>/dev/null)" ]; }
-wait_for 15 recording || fail "no recording stream after the press"
-timeout 30 cp "$tmp/speech.raw" "$XDG_RUNTIME_DIR/mic.fifo" || fail "the speech was not taken from the pipe"
-wait_for 10 grep -Eq '^\[fn [0-9:]{8}\] hold_start' "$log" || fail "no hold: $(grep '^\[fn' "$log")"
-"$python" "$here/xtest_keys.py" Control_R:up || fail "could not release Right Ctrl"
+# --- Dictations ---------------------------------------------------------------------
+count() { grep -Ec "$1" "$log"; }
 
-pasted() { alive && grep -Eq '^\[ui\] (paste result=|paste error=|paste skipped|no speech heard|transcription failed)' "$log"; }
-wait_for 90 pasted || fail "the dictation did not end in a paste"
+# Holds Right Ctrl while the speech plays, then lets go; waits for the page to finish.
+dictate() {
+    local holds pastes
+    holds=$(count '^\[fn [0-9:]{8}\] hold_start')
+    pastes=$(count '^\[ui\] (paste result=|paste error=|paste skipped|no speech heard|transcription failed)')
+    "$python" "$here/xtest_keys.py" Control_R:down || fail "could not press Right Ctrl"
+    # The press starts the recording at once; the speech goes into the pipe once PulseAudio has
+    # a stream to give it to (written before that, it would be dropped).
+    recording() { [ -n "$(pactl list short source-outputs 2>/dev/null)" ]; }
+    wait_for 15 recording || fail "no recording stream after the press"
+    timeout 30 cp "$tmp/speech.raw" "$XDG_RUNTIME_DIR/mic.fifo" || fail "the speech was not taken from the pipe"
+    held() { [ "$(count '^\[fn [0-9:]{8}\] hold_start')" -gt "$holds" ]; }
+    wait_for 10 held || fail "no hold: $(grep '^\[fn' "$log")"
+    "$python" "$here/xtest_keys.py" Control_R:up || fail "could not release Right Ctrl"
+    ended() { alive && [ "$(count '^\[ui\] (paste result=|paste error=|paste skipped|no speech heard|transcription failed)')" -gt "$pastes" ]; }
+    wait_for 90 ended || fail "the dictation did not end in a paste"
+}
+
+# The engine's own text: the page keeps it as the newest history record's raw text. The core
+# logs only its length ("[rec] … → N chars"), which must match, so the record is the engine's
+# output and not a live partial's. $1: the record before this dictation. Sets $raw.
+engine_text() {
+    history() {
+        "$python" "$here/page_history.py" "$XDG_DATA_HOME/com.tessaro.kelvoflow" >"$tmp/record.json" 2>/dev/null &&
+            [ "$(cat "$tmp/record.json")" != "$1" ]
+    }
+    wait_for 20 history "$1" || fail "the page stored no new history record"
+    raw=$("$python" -c 'import json,sys; print(json.load(open(sys.argv[1]))["rawText"], end="")' "$tmp/record.json")
+    [ -n "${raw// /}" ] || fail "the engine's text is empty"
+    local chars
+    chars=$(grep -Eo '^\[rec\] [0-9.]+ s of audio → [0-9]+ chars' "$log" | tail -n 1 | grep -Eo '[0-9]+ chars' | cut -d' ' -f1)
+    [ "${chars:-x}" = "$("$python" -c 'import sys; print(len(sys.argv[1]))' "$raw")" ] ||
+        fail "the history's raw text (${#raw} chars) is not the engine's ($chars chars): \"$raw\""
+}
+
+# 1. Into the entry. What arrives is the page's clean-up of the engine's text, spaced for an
+# empty single-line entry (no quick phrases or vocabulary in a fresh profile, and the Kelvo
+# Engine unreachable, so the local text is what gets pasted).
+dictate
 grep -Eq '^\[ui\] paste result=true' "$log" || fail "the paste failed: $(grep -E '^\[(ui|paste)' "$log" | tail -n 8)"
-
-# The engine's own text: the page keeps it as the history record's raw text. The core logs only
-# its length ("[rec] … → N chars"), which must match, so the record is the engine's output and
-# not a live partial's.
-history() { "$python" "$here/page_history.py" "$XDG_DATA_HOME/com.tessaro.kelvoflow" >"$tmp/record.json" 2>/dev/null; }
-wait_for 20 history || fail "the page stored no history record"
-raw=$("$python" -c 'import json,sys; print(json.load(open(sys.argv[1]))["rawText"], end="")' "$tmp/record.json")
-[ -n "${raw// /}" ] || fail "the engine's text is empty"
-chars=$(grep -Eo '^\[rec\] [0-9.]+ s of audio → [0-9]+ chars' "$log" | tail -n 1 | grep -Eo '[0-9]+ chars' | cut -d' ' -f1)
-[ "${chars:-x}" = "$("$python" -c 'import sys; print(len(sys.argv[1]))' "$raw")" ] ||
-    fail "the history's raw text (${#raw} chars) is not the engine's ($chars chars): \"$raw\""
-
-# What arrives is the page's clean-up of that text, spaced for an empty single-line entry (no
-# quick phrases or vocabulary in a fresh profile, and the Kelvo Engine unreachable, so the
-# local text is what gets pasted).
+engine_text ""
 expected=$(node "$here/pasted_text.mjs" "$raw") || fail "could not compute the pasted text"
 entry_text() { cat "$tmp/fields/dictation.txt"; }
 arrived() { [ "$(entry_text)" = "$expected" ]; }
 wait_for 10 arrived || fail "the entry holds \"$(entry_text)\", expected \"$expected\" (engine: \"$raw\")"
+first_record=$(cat "$tmp/record.json")
+in_entry=$expected
 
-echo "PASS: \"$raw\" became \"$expected\" in the entry"
+# 2. With Kelvo Flow's own window in front nothing is pasted: the text is left on the clipboard.
+main_window=$(xdotool search --onlyvisible --name '^Kelvo Flow$' | head -n 1)
+[ -n "$main_window" ] || fail "no main window on screen"
+xdotool windowactivate --sync "$main_window" >/dev/null 2>&1
+main_in_front() { [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "Kelvo Flow" ]; }
+wait_for 15 main_in_front || fail "the main window is not in front"
+dictate
+grep -Fq '[paste] skipped: Kelvo Flow is in front' "$log" || fail "a paste into Kelvo Flow itself: $(grep -E '^\[(ui|paste)' "$log" | tail -n 8)"
+engine_text "$first_record"
+expected=$(node "$here/pasted_text.mjs" "$raw") || fail "could not compute the copied text"
+clipboard() {
+    "$python" -c 'import gi; gi.require_version("Gdk", "3.0"); gi.require_version("Gtk", "3.0")
+from gi.repository import Gdk, Gtk
+print(Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).wait_for_text() or "", end="")'
+}
+copied() { [ "$(clipboard)" = "$expected" ]; }
+wait_for 10 copied || fail "the clipboard holds \"$(clipboard)\", expected \"$expected\""
+[ "$(entry_text)" = "$in_entry" ] || fail "the entry changed to \"$(entry_text)\""
+
+echo "PASS: \"$raw\" became \"$in_entry\" in the entry, and was left on the clipboard with Kelvo Flow in front"
