@@ -90,11 +90,19 @@ try {
         { key: 'dictation', down: false, after_ms: holdMs },
       ],
     });
+    const failuresBefore = readFileSync(app.logFile, 'utf8').split('\n').filter((l) => l.startsWith('[ui] transcription failed')).length;
     const pasted = await waitFor(
       'the paste keystroke',
-      async () => (await app.sim({ op: 'keystrokes' })).keys.slice(keysBefore).find((k) => k.down),
+      async () => {
+        const failures = readFileSync(app.logFile, 'utf8').split('\n').filter((l) => l.startsWith('[ui] transcription failed'));
+        if (failures.length > failuresBefore) return { failed: failures.at(-1) };
+        return (await app.sim({ op: 'keystrokes' })).keys.slice(keysBefore).find((k) => k.down);
+      },
       { timeoutMs: 120000, everyMs: 20 },
     );
+    if (pasted.failed) {
+      throw new Error(`${pasted.failed}: the decode outlasted the page's limit on this machine (RELEASE_MODEL=tiny measures the flow with a short decode)`);
+    }
     const released = (await app.sim({ op: 'keys' })).last_change;
     const decode = await waitFor('the decode line', () => decodeLines(app.logFile)[decodesBefore], { timeoutMs: 10000 });
     if (released?.key !== 'dictation' || released.down !== false) throw new Error(`the last key change was not the release: ${JSON.stringify(released)}`);
