@@ -5,7 +5,7 @@
 # XTest holds Right Ctrl while the speech plays and releases it: the text must arrive in the
 # entry.
 #   bash tests/desktop/dictation_desktop.sh build/kelvo-flow build/make-test-models
-# Needs: xvfb openbox dbus-x11 at-spi2-core xdotool python3-gi gir1.2-gtk-3.0 pulseaudio
+# Needs: xvfb openbox dbus-x11 at-spi2-core xdotool x11-utils python3-gi gir1.2-gtk-3.0 pulseaudio
 # pulseaudio-utils espeak-ng nodejs and the page's npm packages (exit 77, skipped, without them).
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -17,7 +17,7 @@ skip() { echo "SKIP: $*"; exit 77; }
 python=/usr/bin/python3  # Debian's, which python3-gi belongs to
 
 if [ -z "${KELVO_DESKTOP_IN_BUS:-}" ]; then
-    for tool in Xvfb openbox dbus-run-session xdotool pulseaudio pactl espeak-ng node setsid "$python"; do
+    for tool in Xvfb openbox dbus-run-session xdotool xprop pulseaudio pactl espeak-ng node setsid "$python"; do
         command -v "$tool" >/dev/null || skip "$tool is missing"
     done
     [ -x /usr/libexec/at-spi-bus-launcher ] || skip "at-spi-bus-launcher is missing (at-spi2-core)"
