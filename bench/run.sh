@@ -71,3 +71,5 @@ echo "== desktop: paste and focused field (sim, and Linux under Xvfb)"
 bash bench/desktop/run.sh
 echo "== cloud: 100 sequential polish calls against the stand-in"
 build/bench/cloud/cloud_bench
+echo "== a dictation on --sim: key release to paste keystroke against the decode alone"
+node bench/page/release_to_paste.mjs

@@ -81,7 +81,8 @@ SimReply clipboard(SimDesktop& d, const json& r) {
 
 SimReply keystrokes(SimDesktop& d) {
     json keys = json::array(), activations = json::array();
-    for (const auto& k : d.keystrokes()) keys.push_back({{"down", k.down}, {"front_bundle_id", k.front_bundle_id}});
+    for (const auto& k : d.keystrokes())
+        keys.push_back({{"down", k.down}, {"front_bundle_id", k.front_bundle_id}, {"at_ms", sim_clock_ms(k.at)}});
     for (const auto& a : d.activations()) activations.push_back({{"by", a.by}, {"target", a.target}, {"window", a.window}});
     return {true, json{{"keys", keys}, {"activations", activations}}, {}};
 }

@@ -26,12 +26,14 @@ std::optional<std::string> SimKeys::grab_escape(bool on, std::function<void()> o
 
 bool SimKeys::deliver(KeyInput input, bool down) {
     KeyChangeSink sink;
+    const KeyChange change{input, down, clock_.monotonic_now()};
     {
         std::lock_guard lock(mutex_);
         sink = sink_;
+        if (sink) status_.last_change = change;
     }
     if (!sink) return false;
-    sink(KeyChange{input, down, clock_.monotonic_now()});
+    sink(change);
     return true;
 }
 

@@ -39,6 +39,9 @@ public:
         bool escape_grabbed = false;
         int escape_grabs = 0;  // how many times it was taken
         std::optional<std::string> fail_escape;
+        // The latest change handed to the listener, with the clock's time (a benchmark times
+        // from a release).
+        std::optional<KeyChange> last_change;
     };
     Status status() const;
     // The next grabs of Esc fail with this text (nothing: they succeed).

@@ -15,13 +15,29 @@ std::optional<KeyInput> sim_key_input(const std::string& name) {
     return std::nullopt;
 }
 
+const char* sim_key_name(KeyInput input) {
+    switch (input) {
+        case KeyInput::dictation_key: return "dictation";
+        case KeyInput::control: return "control";
+        case KeyInput::mouse_button: return "button";
+        case KeyInput::other_key: break;
+    }
+    return "other";
+}
+
 nlohmann::json sim_keys_status(const SimKeys& keys) {
     const auto s = keys.status();
+    nlohmann::json last = nullptr;
+    if (s.last_change)
+        last = {{"key", sim_key_name(s.last_change->input)},
+                {"down", s.last_change->down},
+                {"at_ms", sim_clock_ms(s.last_change->at)}};
     return {{"started", s.started},
             {"dictation_key", s.dictation_keysym},
             {"escape_grabbed", s.escape_grabbed},
             {"escape_grabs", s.escape_grabs},
-            {"pending", keys.pending_steps()}};
+            {"pending", keys.pending_steps()},
+            {"last_change", last}};
 }
 
 std::optional<std::string> optional_text(const nlohmann::json& request, const char* key, bool& present) {

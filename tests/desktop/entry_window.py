@@ -1,5 +1,5 @@
 # Small GTK windows with focused text fields, for the desktop insertion test.
-# Usage: python3 entry_window.py DIR [other]
+# Usage: python3 entry_window.py DIR [other|dictation]
 # Writes each field's text to DIR/NAME.txt whenever it changes (and once at start).
 #   default: one application with four windows, opened in this order:
 #     "Kelvo desktop first"     entry "hello world"           (first.txt)
@@ -7,6 +7,7 @@
 #     "Kelvo desktop password"  password entry "hunter2"      (password.txt)
 #     "Kelvo desktop document"  a text view of about 1 MB, caret at its end (document.txt)
 #   other: another application with one window, "Kelvo desktop other" (other.txt)
+#   dictation: one window with an empty entry, "Kelvo desktop dictation" (dictation.txt)
 import os
 import sys
 
@@ -15,10 +16,11 @@ import gi
 from gi.repository import GLib  # noqa: E402
 
 out_dir = sys.argv[1]
-other = len(sys.argv) > 2 and sys.argv[2] == "other"
+mode = sys.argv[2] if len(sys.argv) > 2 else ""
+other = mode == "other"
 # The program name becomes the windows' class, which tells the two applications apart: it
 # must be set before GTK starts.
-GLib.set_prgname("kelvo-other-app" if other else "kelvo-test-app")
+GLib.set_prgname("kelvo-other-app" if other else "kelvo-dictation-app" if mode == "dictation" else "kelvo-test-app")
 gi.require_version("Gtk", "3.0")
 from gi.repository import Gtk  # noqa: E402
 
@@ -68,6 +70,8 @@ def document_window():
 
 if other:
     windows = [entry_window("other", "other")]
+elif mode == "dictation":
+    windows = [entry_window("dictation", "")]
 else:
     windows = [
         entry_window("first", "hello world"),

@@ -42,6 +42,9 @@ export interface FlowRefs {
   processingRun: number;
   startedAt: number;
   target: AppContextRecord | null;
+  // The question for the application in front, asked when a recording starts without a target:
+  // the run it belongs to and the target it gives (null when none is accepted).
+  targetAsk: { run: number; answer: Promise<AppContextRecord | null> } | null;
   captureFolder: string | null;
   earlyPartial: string;
   partialInFlight: boolean;
@@ -97,6 +100,7 @@ export function createCore(deps: FlowDeps, bar: BarChannel, initialStyle: Style)
     processingRun: 0,
     startedAt: 0,
     target: null,
+    targetAsk: null,
     captureFolder: null,
     earlyPartial: '',
     partialInFlight: false,

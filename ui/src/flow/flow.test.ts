@@ -120,6 +120,35 @@ describe('a dictation from the key to the paste', () => {
     for (const cmd of ['kelvo_polish', 'inject_text_into_active_app', 'copy_to_clipboard']) expect(t.bridge.callsOf(cmd)).toEqual([]);
   });
 
+  it('waits beside the stop for the application in front when its answer comes after a quick release', async () => {
+    const t = setUpFlow();
+    const front = held<typeof MAIL>();
+    t.bridge.answer('get_active_app_context', () => front.promise);
+    t.bridge.answer('focused_text_field', () => ({ ...TEXT_FIELD, secure: true }));
+    t.transcript('hunter two');
+    await t.dictate(500, {});
+    // the stop is not held up by the question
+    expect(t.bridge.callsOf('stop_native_recording_and_transcribe')).toHaveLength(1);
+    expect(t.bridge.callsOf('focused_text_field')).toEqual([]);
+    front.resolve(MAIL);
+    await drain();
+    // the field of that application is looked at, so a password field is still refused
+    expect(t.bridge.callsOf('focused_text_field')).toEqual([{ bundleId: 'com.apple.mail' }]);
+    expect(t.notices()[0].headline).toBe('Not typed');
+    expect(t.bridge.callsOf('inject_text_into_active_app')).toEqual([]);
+
+    // An answer that never comes is given up after 3 s: the text goes to whatever is in front.
+    const u = setUpFlow();
+    u.bridge.answer('get_active_app_context', never);
+    u.transcript('send it');
+    await u.dictate(500, {});
+    await vi.advanceTimersByTimeAsync(2999);
+    expect(u.bridge.callsOf('inject_text_into_active_app')).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    await drain();
+    expect(u.bridge.callsOf('inject_text_into_active_app')).toEqual([{ text: 'Polished: send it', targetApp: null, targetBundleId: null }]);
+  });
+
   it('makes the folder for "create a folder called suppliers" and returns at once', async () => {
     const t = setUpFlow();
     t.transcript('create a folder called suppliers');

@@ -71,6 +71,7 @@ export function startRecording(core: FlowCore, options: StartOptions): void {
   });
 
   refs.target = null;
+  refs.targetAsk = null;
   const take = (t: AppContextRecord | null | undefined) => {
     if (!acceptsTarget(t) || refs.runId !== run) return false;
     refs.target = t;
@@ -78,7 +79,11 @@ export function startRecording(core: FlowCore, options: StartOptions): void {
     return true;
   };
   if (!take(options.target)) {
-    deps.invoke('get_active_app_context', {}).then(take, () => undefined);
+    const answer = deps.invoke('get_active_app_context', {}).then(
+      (t) => (take(t) ? t : null),
+      () => null,
+    );
+    refs.targetAsk = { run, answer };
   }
 
   refs.timers.tick = deps.timers.setInterval(() => core.patch({ recordingDuration: core.view.get().recordingDuration + 1 }), 1000);
@@ -156,7 +161,11 @@ async function processRecording(core: FlowCore, run: number): Promise<void> {
   const durationSec = Math.floor(spokenMs / 1000);
   if (st.settings.sounds.get()) core.quiet('play_dictation_sound', { kind: 'stop' });
   const intent = core.view.get().recordingIntent;
-  const target = refs.target;
+  let target = refs.target;
+  // A quick release can come before the answer about the application in front (its first look-up
+  // is slow on some desktops): it is waited for, beside the stop, so the text still goes to that
+  // field and a password field is still recognised.
+  const pendingTarget = !target && refs.targetAsk?.run === run ? refs.targetAsk.answer : null;
   const chosenFolder = st.chosenFolder.get() ?? refs.captureFolder;
   core.stopTimers();
   refs.processingRun = run;
@@ -177,17 +186,15 @@ async function processRecording(core: FlowCore, run: number): Promise<void> {
   };
 
   const prompt = recognitionPrompt(st.folders.smartFolders.get().map((f) => f.name), st.vocabulary.vocabularyWords());
+  const stopping = withTimeLimit(deps.invoke('stop_native_recording_and_transcribe', { prompt }), stopLimitMs(spokenMs), 'timeout', deps.timers);
+  stopping.catch(() => undefined); // handled below, once the target is known
+  if (pendingTarget) target = await withTimeLimit(pendingTarget, LIMITS.fieldContextMs, 'timeout', deps.timers).catch(() => null);
   const field = intent === 'dictation' && target ? askField(core, target) : null;
 
   let transcript = '';
   let timedOut = false;
   try {
-    const answer = await withTimeLimit(
-      deps.invoke('stop_native_recording_and_transcribe', { prompt }),
-      stopLimitMs(spokenMs),
-      'timeout',
-      deps.timers,
-    );
+    const answer = await stopping;
     transcript = typeof answer === 'string' ? answer : '';
   } catch (error) {
     deps.log(`transcription failed: ${String(error)}`);
