@@ -7,6 +7,7 @@ import { invokeCommand } from './bridge/commands';
 import { exposeBridgeToTests, exposeMainAppToTests } from './bridge/testHook';
 import { appStore } from './state/appStore';
 import { startMainApplication } from './state/mainApp';
+import { warmTextRules } from './flow/warmUp';
 import { mainAppStore } from './state/mainAppStore';
 
 const label = windowLabel();
@@ -38,6 +39,9 @@ if (label === 'main') {
       performance.mark('kelvo:main-ready');
       exposeMainAppToTests(window as { __kelvo_e2e?: unknown }, app);
       window.addEventListener('focus', () => void app.refreshAccount());
+      // Compiles the text rules' patterns while nothing happens, so no dictation pays for it.
+      const whenIdle = window.requestIdleCallback ?? ((task: () => void) => window.setTimeout(task, 1000));
+      whenIdle(() => warmTextRules(app.current()));
     },
     (error: unknown) => console.error('the main application did not start:', error),
   );
