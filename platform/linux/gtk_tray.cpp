@@ -31,8 +31,8 @@ using TrayState = GtkTray::State;
 // What a GLib callback holds on to: the state stays alive while any callback may still run.
 using TrayHold = std::shared_ptr<TrayState>;
 
-constexpr const char* watcher_name = "org.kde.StatusNotifierWatcher";
-constexpr int watcher_timeout_ms = 5000;
+constexpr const char* tray_watcher_name = "org.kde.StatusNotifierWatcher";
+constexpr int tray_watcher_timeout_ms = 5000;
 
 struct TrayItemLink {
     TrayHold state;
@@ -88,9 +88,9 @@ void on_tray_session_bus(GObject*, GAsyncResult* result, gpointer data) {
         if (!xembed_tray_present()) say_tray_unshown(**hold);
         return;
     }
-    g_dbus_connection_call(bus, watcher_name, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "Get",
-                           g_variant_new("(ss)", watcher_name, "IsStatusNotifierHostRegistered"),
-                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, watcher_timeout_ms, nullptr,
+    g_dbus_connection_call(bus, tray_watcher_name, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "Get",
+                           g_variant_new("(ss)", tray_watcher_name, "IsStatusNotifierHostRegistered"),
+                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, tray_watcher_timeout_ms, nullptr,
                            on_tray_watcher_answer, hold.release());
     g_object_unref(bus);
 }

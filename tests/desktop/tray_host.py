@@ -102,15 +102,26 @@ def on_owner_changed(connection, sender, path, interface, signal, args):
         say("gone")
 
 
+def on_clicked(connection, result, label):
+    try:
+        connection.call_finish(result)
+    except GLib.Error as e:
+        # "Quit" may end the item's program before it answers: the click was taken all the same.
+        if not Gio.DBusError.get_remote_error(e) == "org.freedesktop.DBus.Error.NoReply":
+            say("cannot click", label, e.message)
+            return
+    say("clicked", label)
+
+
 def on_command(channel, condition):
     pending["text"] += os.read(commands, 4096).decode()
     *lines, pending["text"] = pending["text"].split("\n")
     for line in lines:
         command, _, label = line.strip().partition(" ")
         if command == "click" and item and label in item["ids"]:
-            call(item["name"], item["menu"], "com.canonical.dbusmenu", "Event",
-                 GLib.Variant("(isvu)", (item["ids"][label], "clicked", GLib.Variant("i", 0), 0)), "()")
-            say("clicked", label)
+            bus.call(item["name"], item["menu"], "com.canonical.dbusmenu", "Event",
+                     GLib.Variant("(isvu)", (item["ids"][label], "clicked", GLib.Variant("i", 0), 0)), None,
+                     Gio.DBusCallFlags.NONE, 5000, None, on_clicked, label)
         else:
             say("cannot", line.strip())
     return True
