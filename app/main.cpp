@@ -23,6 +23,7 @@
 #include "platform/backend.h"
 #include "platform/headless_shell.h"
 #ifdef KELVO_WITH_GTK
+#include "platform/linux/tray_icon_file.h"
 #include "platform/linux/windows_module.h"
 #endif
 #include "platform/text/log_text.h"
@@ -141,6 +142,9 @@ int main(int argc, char** argv) {
         // The windows' module (GTK, WebKitGTK) is loaded only here: serving the page never maps it.
         if (auto gtk = platform::load_windows(desktop_shell_options(), gtk_error)) {
             b.shell = std::move(gtk);
+            // The tray item needs GTK too, so it comes with the windows.
+            b.tray = platform::load_tray(*b.shell, {platform::tray_icon_folder(std::getenv("XDG_RUNTIME_DIR"), ::geteuid()),
+                                                    [](const std::string& line) { log::line(line); }});
             setup::set_windowed(true);
         } else log::line("[ui] cannot open windows (" + text::for_log(gtk_error, log::limits().name_bytes) + "): showing the page in a browser instead");
     }

@@ -5,9 +5,14 @@
 #   bash bench/gesture_threads_cpu.sh sim       --sim --serve (the sim keys)
 #   bash bench/gesture_threads_cpu.sh linux     --serve on a private Xvfb, the desktop loaded
 #   bash bench/gesture_threads_cpu.sh polling   the same on an Xvfb without XInput2
+#   bash bench/gesture_threads_cpu.sh windowed  the windows on a private Xvfb and session bus, the
+#                                               tray item shown by a panel (tests/desktop/tray_host.py)
 # prints "gesture_threads_cpu_percent=.. mode=.. seconds=.. threads=.."
 set -euo pipefail
 mode=${1:-sim}
+if [ "$mode" = windowed ] && [ -z "${KELVO_BENCH_IN_BUS:-}" ]; then
+  KELVO_BENCH_IN_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+fi
 seconds=${IDLE_SECONDS:-60}
 bin=${KELVO_BIN:-$(cd "$(dirname "$0")/.." && pwd)/build/kelvo-flow}
 work=$(mktemp -d)
@@ -31,7 +36,7 @@ cpu_ticks() {
 args=(--sim --serve)
 case "$mode" in
   sim) ;;
-  linux | polling)
+  linux | polling | windowed)
     xvfb_args=()
     [ "$mode" = polling ] && xvfb_args=(-extension XInputExtension)
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "${xvfb_args[@]}" 3>"$work/display" 2>/dev/null &
@@ -40,22 +45,35 @@ case "$mode" in
     export DISPLAY=":$(head -n 1 "$work/display")"
     args=(--serve)
     ;;
-  *) echo "usage: bash bench/gesture_threads_cpu.sh [sim|linux|polling]" >&2; exit 2 ;;
+  *) echo "usage: bash bench/gesture_threads_cpu.sh [sim|linux|polling|windowed]" >&2; exit 2 ;;
 esac
 
-XDG_RUNTIME_DIR=$work "$bin" "${args[@]}" --port 0 --log "$work/core.log" >"$work/out" 2>&1 &
-core=$!
-pids+=($core)
-pattern='^Kelvo Flow page: (http://127\.0\.0\.1:[0-9]+)/#token=([A-Za-z0-9_-]+)$'
-wait_for 10 grep -Eq "$pattern" "$work/out"
-[[ $(grep -E "$pattern" "$work/out") =~ $pattern ]]
-base=${BASH_REMATCH[1]}
-printf 'Authorization: Bearer %s\n' "${BASH_REMATCH[2]}" >"$work/auth"
-if [ "$mode" != sim ]; then
-  # The first desktop use loads the desktop facilities: the key reader and the system watch start.
-  curl -s -H @"$work/auth" -H 'Content-Type: application/json' -d '{"cmd":"get_active_app_context","args":{}}' \
-    "$base/invoke" >/dev/null
+if [ "$mode" = windowed ]; then
+  mkfifo "$work/host.in"
+  : >"$work/host.out"
+  /usr/bin/python3 "$(dirname "$0")/../tests/desktop/tray_host.py" "$work/host.in" >"$work/host.out" 2>&1 &
+  pids+=($!)
+  wait_for 10 grep -qx ready "$work/host.out"
+  XDG_RUNTIME_DIR=$work "$bin" --log "$work/core.log" >"$work/out" 2>&1 &
+  core=$!
+  pids+=($core)
+  wait_for 30 grep -q '^menu ' "$work/host.out"
   wait_for 10 grep -q '\[watch ' "$work/core.log"
+else
+  XDG_RUNTIME_DIR=$work "$bin" "${args[@]}" --port 0 --log "$work/core.log" >"$work/out" 2>&1 &
+  core=$!
+  pids+=($core)
+  pattern='^Kelvo Flow page: (http://127\.0\.0\.1:[0-9]+)/#token=([A-Za-z0-9_-]+)$'
+  wait_for 10 grep -Eq "$pattern" "$work/out"
+  [[ $(grep -E "$pattern" "$work/out") =~ $pattern ]]
+  base=${BASH_REMATCH[1]}
+  printf 'Authorization: Bearer %s\n' "${BASH_REMATCH[2]}" >"$work/auth"
+  if [ "$mode" != sim ]; then
+    # The first desktop use loads the desktop facilities: the key reader and the system watch start.
+    curl -s -H @"$work/auth" -H 'Content-Type: application/json' -d '{"cmd":"get_active_app_context","args":{}}' \
+      "$base/invoke" >/dev/null
+    wait_for 10 grep -q '\[watch ' "$work/core.log"
+  fi
 fi
 sleep 1
 

@@ -20,13 +20,19 @@ struct TrayIcon {
     std::vector<std::uint8_t> alpha;  // size * size values, row by row; the colour is the system's
 };
 
+// Both run on the facility's own thread, which must not wait on a dictation lock.
+struct TrayHandlers {
+    std::function<void(const std::string& id)> on_item;  // an item was chosen
+    // The item turned out not to be shown after all (a desktop answers later whether it has a
+    // tray): why. At most once, after `show` answered.
+    std::function<void(const std::string& error)> on_unshown;
+};
+
 struct Tray {
     virtual ~Tray() = default;
-    // Shows the icon with its menu; `on_item` runs with the item's id when one is chosen (on the
-    // facility's own thread, which must not wait on a dictation lock). An error text when it
-    // cannot be shown.
+    // Shows the icon with its menu, in the menu's order. An error text when it cannot be shown.
     virtual std::optional<std::string> show(const TrayIcon& icon, const std::vector<TrayMenuItem>& menu,
-                                            std::function<void(const std::string& id)> on_item) = 0;
+                                            TrayHandlers handlers) = 0;
 };
 
 }  // namespace kelvo::platform

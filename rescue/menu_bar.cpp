@@ -8,6 +8,13 @@
 #include "rescue/rescue.h"
 
 namespace kelvo::rescue {
+namespace {
+
+void log_icon_not_shown(const std::string& error) {
+    log::line("[rescue] menu-bar icon not shown: " + text::for_log(error, log::limits().name_bytes) + "\n");
+}
+
+}  // namespace
 
 std::vector<platform::TrayMenuItem> menu_bar_items() {
     return {{"note", "Speak a note"}, {"", ""}, {"stop", "Stop listening"}, {"open", "Open Kelvo Flow"}, {"", ""},
@@ -33,8 +40,7 @@ void create_menu_bar_item() {
         return;
     }
     platform::TrayIcon icon{"kelvo-flow", "Kelvo Flow", menu_icon_size, microphone_icon_alpha()};
-    if (auto error = tray->show(icon, menu_bar_items(), on_menu_item))
-        log::line("[rescue] menu-bar icon not shown: " + text::for_log(*error, log::limits().name_bytes) + "\n");
+    if (auto error = tray->show(icon, menu_bar_items(), {on_menu_item, log_icon_not_shown})) log_icon_not_shown(*error);
 }
 
 }  // namespace kelvo::rescue

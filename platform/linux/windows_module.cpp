@@ -1,4 +1,4 @@
-// The entry point of kelvo-flow-windows.so.
+// The entry points of kelvo-flow-windows.so: the windows, and the tray item beside them.
 #include <exception>
 #include <string_view>
 #include <type_traits>
@@ -16,6 +16,24 @@ extern "C" __attribute__((visibility("default"))) kelvo::platform::Shell* kelvo_
             return nullptr;
         }
         return GtkShell::create(std::move(*options), *error).release();
+    } catch (const std::exception& e) {
+        *error = e.what();
+    } catch (...) {
+        *error = "unknown exception";
+    }
+    return nullptr;
+}
+
+extern "C" __attribute__((visibility("default"))) kelvo::platform::Tray* kelvo_tray_create(
+    const char* build_id, kelvo::platform::Shell* shell, kelvo::platform::GtkTrayOptions* options, std::string* error) {
+    using namespace kelvo::platform;
+    static_assert(std::is_same_v<decltype(kelvo_tray_create), TrayCreate>);
+    try {
+        if (!build_id || std::string_view(build_id) != module_build_id) {
+            *error = std::string(windows_module_file) + " is from another build";
+            return nullptr;
+        }
+        return new GtkTray(*shell, std::move(*options));
     } catch (const std::exception& e) {
         *error = e.what();
     } catch (...) {

@@ -3,11 +3,11 @@
 namespace kelvo::platform {
 
 std::optional<std::string> SimTray::show(const TrayIcon& icon, const std::vector<TrayMenuItem>& menu,
-                                         std::function<void(const std::string& id)> on_item) {
+                                         TrayHandlers handlers) {
     std::lock_guard lock(mutex_);
     if (fail_) return fail_;
     shown_ = Shown{icon, menu};
-    on_item_ = std::move(on_item);
+    handlers_ = std::move(handlers);
     return std::nullopt;
 }
 
@@ -19,10 +19,20 @@ bool SimTray::click(const std::string& id) {
         bool found = false;
         for (const auto& item : shown_->menu) found = found || item.id == id;
         if (!found) return false;
-        handler = on_item_;
+        handler = handlers_.on_item;
     }
     if (handler) handler(id);
     return true;
+}
+
+void SimTray::unshown(const std::string& error) {
+    std::function<void(const std::string&)> handler;
+    {
+        std::lock_guard lock(mutex_);
+        if (!shown_) return;
+        handler = handlers_.on_unshown;
+    }
+    if (handler) handler(error);
 }
 
 void SimTray::fail_show(std::optional<std::string> error) {

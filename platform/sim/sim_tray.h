@@ -12,12 +12,14 @@ namespace kelvo::platform {
 class SimTray final : public Tray {
 public:
     std::optional<std::string> show(const TrayIcon& icon, const std::vector<TrayMenuItem>& menu,
-                                    std::function<void(const std::string& id)> on_item) override;
+                                    TrayHandlers handlers) override;
 
     // Chooses the item with this id, on the calling thread. False when there is no such item.
     bool click(const std::string& id);
     // The next show fails with this text (nothing: it succeeds).
     void fail_show(std::optional<std::string> error);
+    // As a desktop that says only later that it has no tray: the shown item's `on_unshown`.
+    void unshown(const std::string& error);
 
     struct Shown {
         TrayIcon icon;
@@ -28,7 +30,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::optional<Shown> shown_;
-    std::function<void(const std::string&)> on_item_;
+    TrayHandlers handlers_;
     std::optional<std::string> fail_;
 };
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # A process that serves the page maps no window or desktop library: `kelvo-flow --serve` and
 # `--sim --serve`, without a display and with one, print their address line while none of GTK,
-# WebKitGTK or X11 is in /proc/PID/maps. The first desktop command then loads the desktop
-# facilities. A windowed start whose windows module is missing, broken or from another build
-# says so in the log and serves the page instead.
+# WebKitGTK, X11 or the tray libraries (AppIndicator, dbusmenu) is in /proc/PID/maps. The first
+# desktop command then loads the desktop facilities. A windowed start whose windows module is
+# missing, broken or from another build says so in the log and serves the page instead.
 #   bash tests/desktop/light_process.sh build/kelvo-flow build/module_build_id.txt
 # Needs: xvfb (exit 77, skipped, without it), curl.
 set -u
@@ -14,7 +14,7 @@ skip() { echo "SKIP: $*"; exit 77; }
 for tool in Xvfb curl setsid perl; do command -v "$tool" >/dev/null || skip "$tool is missing"; done
 [ -x "$bin" ] || { echo "FAIL: no program at $bin"; exit 1; }
 
-heavy='libgtk-3|libgdk-3|libwebkit2gtk|libjavascriptcoregtk|libX11\.|libXtst'
+heavy='libgtk-3|libgdk-3|libwebkit2gtk|libjavascriptcoregtk|libX11\.|libXtst|libayatana|libdbusmenu'
 . "$(dirname "${BASH_SOURCE[0]}")/session.sh"
 session_begin light-process
 

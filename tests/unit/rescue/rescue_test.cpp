@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <limits>
+#include <optional>
 
 #include "rescue/menu_bar.h"
 #include "rescue/rescue.h"
@@ -171,6 +172,25 @@ TEST_F(RescueTest, StopFromTheMenuWhileIdleOnlyResetsTheBar) {
     ASSERT_TRUE(test::eventually([&] { return events_named("bar-reset", "pill").size() == 1; }));
     EXPECT_EQ(pill_actions("cancel"), 1);
     EXPECT_TRUE(rescues().empty());
+}
+
+TEST_F(RescueTest, AnIconNotShownIsOneLineWhenTheTraySaysSoAtOnceLaterOrIsMissing) {
+    const std::string line = "[rescue] menu-bar icon not shown: no tray on this desktop\n";
+    struct Case {
+        const char* name;
+        bool has_tray;
+        bool fails_at_once;
+    } cases[] = {{"refused at once", true, true}, {"refused later", true, false}, {"no tray at all", false, false}};
+    for (const Case& c : cases) {
+        tray.fail_show(c.fails_at_once ? std::optional<std::string>("no tray on this desktop") : std::nullopt);
+        auto h = app::handle();
+        h.tray = c.has_tray ? &tray : nullptr;
+        app::set_handle(h);
+        ::testing::internal::CaptureStdout();
+        create_menu_bar_item();
+        if (c.has_tray && !c.fails_at_once) tray.unshown("no tray on this desktop");
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), line) << c.name;
+    }
 }
 
 TEST_F(RescueTest, SpeakANoteFromTheMenuStartsAFolderNoteForTheRememberedApp) {
