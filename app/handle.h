@@ -10,6 +10,7 @@
 #include "platform/process_runner.h"
 #include "platform/shell.h"
 #include "platform/speech_facility.h"
+#include "platform/transcript_script.h"
 #include "platform/updater.h"
 #include "platform/tray.h"
 
@@ -30,6 +31,7 @@ struct Handle {
     platform::Updater* updater = nullptr;
     platform::NotificationCentre* notifications = nullptr;  // null: no notifications ("unavailable")
     platform::Tray* tray = nullptr;              // null: no tray item
+    platform::TranscriptScript* transcripts = nullptr;  // null: the speech engine answers (always on Linux)
 };
 
 // Installs the handle. The process does this once; tests may install their own.

@@ -29,6 +29,23 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
         }
         return parsed;
     }
+    if (!args.empty() && args[0] == "models") {
+        o.models = "list";
+        if (args.size() == 1) return parsed;
+        if (args[1] != "download") {
+            parsed.error = "unknown models command " + args[1];
+            return parsed;
+        }
+        o.models = "download";
+        for (size_t i = 2; i < args.size(); ++i) {
+            if (args[i] != "--force") {
+                parsed.error = "unknown option " + args[i];
+                return parsed;
+            }
+            o.models_force = true;
+        }
+        return parsed;
+    }
     for (size_t i = 0; i < args.size(); ++i) {
         const auto& a = args[i];
         auto value = [&](const char* what) -> const std::string* {
@@ -73,12 +90,15 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
 std::string usage() {
     return "usage: kelvo-flow [--sim] [--serve] [--port N] [--log FILE]\n"
            "       kelvo-flow transcribe FILE.wav [--prompt TEXT]\n"
+           "       kelvo-flow models [download [--force]]\n"
            "       kelvo-flow --toggle-dictation | --speak-note\n"
            "  --sim       run on the scriptable stand-in platform (no display, sound or desktop needed)\n"
            "  --serve     show the page in a browser instead of windows (the default without a display)\n"
            "  --toggle-dictation  start or finish hands-free dictation in the running Kelvo Flow, as a tap\n"
            "                      of the dictation key does (bind it to a shortcut where the key cannot be read)\n"
            "  --speak-note        start a spoken folder note in the running Kelvo Flow\n"
+           "  models              list the speech models found, and where\n"
+           "  models download     download the missing speech models into the data folder (--force: again)\n"
            "  --port N    the browser page's port (0 picks a free one; default " +
            std::to_string(config::default_serve_port) +
            ")\n"

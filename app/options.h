@@ -15,6 +15,8 @@ struct Options {
     bool version = false;
     std::optional<std::string> transcribe_file;    // `transcribe FILE.wav`: print its transcript, then exit
     std::optional<std::string> transcribe_prompt;  // its --prompt TEXT
+    std::optional<std::string> models;  // `models` ("list") or `models download` ("download"): then exit
+    bool models_force = false;          // `models download --force`
     std::optional<std::string> handoff;  // `--toggle-dictation` / `--speak-note`: hand it to the running process, then exit
 };
 

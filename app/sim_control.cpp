@@ -11,6 +11,7 @@
 #include "platform/sim/sim_keys_control.h"
 #include "platform/sim/sim_process_runner.h"
 #include "platform/sim/sim_speech_control.h"
+#include "platform/sim/sim_transcripts_control.h"
 #include "platform/sim/sim_updater_control.h"
 #include "platform/text/log_text.h"
 
@@ -112,6 +113,7 @@ bridge::Answer handle(const Facilities& sim, const ordered_json& request) {
     if (*op == "notifications") return answer(platform::script_sim_notifications(sim.parts.notifications, script));
     if (*op == "keys") return answer(platform::script_sim_keys(sim.parts.keys, script));
     if (*op == "tray") return answer(platform::script_sim_tray(sim.parts.tray, script));
+    if (*op == "transcriber") return answer(platform::script_sim_transcripts(sim.parts.transcripts, script));
     if (sim.parts.desktop)
         if (auto reply = platform::sim_desktop_op(*sim.parts.desktop, *op, script)) return answer(*reply);
     return fail("bad_request: unknown op " + text::for_log(*op, quoted_op_bytes));

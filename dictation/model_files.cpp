@@ -9,13 +9,24 @@ namespace kelvo::dictation {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> model_directories(const ModelPlaces& places) {
-    std::vector<std::string> dirs;
-    if (places.models_env && *places.models_env) dirs.emplace_back(places.models_env);
+std::vector<ModelDirectory> labelled_model_directories(const ModelPlaces& places) {
+    std::vector<ModelDirectory> dirs;
+    if (places.models_env && *places.models_env) dirs.push_back({places.models_env, "KELVO_WHISPER_MODELS"});
     const fs::path exe(places.executable);
     if (exe.is_absolute() && exe.has_parent_path() && exe.parent_path().has_parent_path())
-        dirs.push_back((exe.parent_path().parent_path() / "share" / "kelvo-flow" / "models").string());
-    if (!places.data_dir.empty()) dirs.push_back((fs::path(places.data_dir) / "models").string());
+        dirs.push_back({(exe.parent_path().parent_path() / "share" / "kelvo-flow" / "models").string(),
+                        "the installed data folder"});
+    if (auto downloads = download_directory(places); !downloads.empty()) dirs.push_back({downloads, "the data folder"});
+    return dirs;
+}
+
+std::string download_directory(const ModelPlaces& places) {
+    return places.data_dir.empty() ? std::string() : (fs::path(places.data_dir) / "models").string();
+}
+
+std::vector<std::string> model_directories(const ModelPlaces& places) {
+    std::vector<std::string> dirs;
+    for (auto& d : labelled_model_directories(places)) dirs.push_back(std::move(d.path));
     return dirs;
 }
 

@@ -15,6 +15,17 @@ struct ModelPlaces {
     std::string data_dir;              // the application data directory
 };
 
+struct ModelDirectory {
+    std::string path;
+    const char* origin;  // how it was found: "KELVO_WHISPER_MODELS", "the installed data folder", "the data folder"
+};
+
+// The candidate directories with their origins, in search order.
+std::vector<ModelDirectory> labelled_model_directories(const ModelPlaces& places);
+
+// The data directory's models/, where downloads go; empty without a data directory.
+std::string download_directory(const ModelPlaces& places);
+
 // The candidate directories, skipping those that cannot be formed: the environment's directory;
 // the installed data folder <prefix>/share/kelvo-flow/models, two levels above the program
 // (<prefix>/bin/kelvo-flow); the data directory's models/.

@@ -320,6 +320,15 @@ Outcome<std::string> stop_and_transcribe(const std::optional<std::string>& promp
         return R::failure("MIC_SILENT");
     }
 
+    // A --sim run may have the answer written in advance: given once the recording is checked.
+    if (auto* script = app::handle().transcripts)
+        if (auto scripted = script->take_final()) {
+            cancel_recogniser();
+            log::line("[rec] " + fixed(secs, 1) + " s of audio → " +
+                      (scripted->ok ? std::to_string(count_characters(scripted->text)) + " chars (scripted)" : "a scripted error"));
+            return scripted->ok ? R::success(std::move(scripted->text)) : R::failure(std::move(scripted->text));
+        }
+
     auto samples = convert_to_16k(rec.samples, rec.sample_rate);
     rec.samples = {};
     normalise_peak(samples);
@@ -373,6 +382,8 @@ Outcome<std::string> live_partial(const std::optional<std::string>& prompt) {
     auto& s = state();
     const auto& p = session_parameters();
     if (recorded_seconds() < p.live_min_s) return R::success("");
+    if (auto* script = app::handle().transcripts)
+        if (auto scripted = script->partial()) return R::success(std::move(*scripted));
     const std::uint64_t g = generation();
     auto language = language_of(g);
     const bool recogniser_active =

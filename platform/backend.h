@@ -17,6 +17,7 @@
 #include "platform/shell.h"
 #include "platform/sound_samples.h"
 #include "platform/speech_facility.h"
+#include "platform/transcript_script.h"
 #include "platform/updater.h"
 #include "platform/tray.h"
 
@@ -29,6 +30,7 @@ class SimKeys;
 class SimNotifications;
 class SimProcessRunner;
 class SimSpeech;
+class SimTranscripts;
 class SimTray;
 class SimUpdater;
 
@@ -43,6 +45,7 @@ struct SimParts {
     SimNotifications* notifications = nullptr;
     SimKeys* keys = nullptr;
     SimTray* tray = nullptr;
+    SimTranscripts* transcripts = nullptr;
 };
 
 // Owns every facility; lives as long as the process (detached threads may use it until exit).
@@ -60,6 +63,7 @@ struct Backend {
     std::unique_ptr<Shell> shell;            // null until the application makes it (GTK or headless)
     std::unique_ptr<Tray> tray;              // null: no tray item
     std::unique_ptr<KeyWatch> sim_keys;      // the sim's key timeline (on Linux the desktop module owns its reader)
+    std::unique_ptr<TranscriptScript> transcripts;  // written transcripts (sim only); null: the engine answers
     SimParts sim;
 };
 

@@ -11,8 +11,7 @@
 #include <vector>
 #include <linux/close_range.h>
 
-#include <curl/curl.h>
-
+#include "platform/download/http_download.h"
 #include "platform/update/manifest.h"
 #include "platform/update/minisign.h"
 #include "platform/update/semver.h"
@@ -26,103 +25,42 @@ namespace fs = std::filesystem;
 constexpr const char* update_archive_name = "kelvo-flow-update.tar.gz";
 constexpr const char* update_staging_name = ".kelvo-flow.new";
 constexpr const char* update_previous_name = ".kelvo-flow.old";
-constexpr long http_ok_first = 200;
-constexpr long http_ok_last = 299;
 
-struct UpdateSink {
-    CURL* handle = nullptr;
-    uint64_t limit = 0;
-    uint64_t received = 0;
-    bool over = false;
-    std::string* text = nullptr;  // the manifest
-    int fd = -1;                  // or the archive
-    bool write_failed = false;
-    const DownloadProgress* progress = nullptr;
-};
-
-size_t update_write(char* data, size_t size, size_t count, void* user) {
-    auto* sink = static_cast<UpdateSink*>(user);
-    const size_t n = size * count;
-    curl_off_t announced = -1;
-    if (sink->handle) curl_easy_getinfo(sink->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-    if (sink->received + n > sink->limit || (announced > 0 && static_cast<uint64_t>(announced) > sink->limit)) {
-        sink->over = true;
-        return 0;
+// The feed or the archive, fetched with the shared download; a failure of the fetch itself
+// (network), or of what came back.
+std::optional<UpdateFailure> update_fetch(const LinuxUpdaterParams& p, const std::string& url, uint64_t limit,
+                                          std::chrono::milliseconds timeout, bool whole_request_timeout,
+                                          const HttpDownloadSink& sink, const HttpDownloadProgress& progress,
+                                          const char* what, const int* sink_errno = nullptr) {
+    HttpDownloadRequest request;
+    request.url = url;
+    request.limit_bytes = limit;
+    request.connect_timeout_ms = p.connect_timeout_ms;
+    request.redirects_max = p.redirects_max;
+    request.user_agent = "KelvoFlow-Linux-Updater";
+    // A download may take long; one that stalls for the time-out is given up.
+    (whole_request_timeout ? request.whole_timeout : request.stall_timeout) = timeout;
+    const HttpDownloadResult r = http_download(request, sink, progress);
+    switch (r.end) {
+    case HttpDownloadEnd::done: return std::nullopt;
+    case HttpDownloadEnd::over_limit:
+        return UpdateFailure{false, std::string(what) + " is larger than " + std::to_string(limit) + " bytes"};
+    case HttpDownloadEnd::sink_failed:
+        return UpdateFailure{false, std::string("cannot write ") + what + ": " + std::strerror(sink_errno ? *sink_errno : EIO)};
+    case HttpDownloadEnd::network: return UpdateFailure{true, r.error};
+    default: return UpdateFailure{false, std::string(what) + " answered HTTP " + std::to_string(r.status)};
     }
-    if (sink->text) {
-        sink->text->append(data, n);
-    } else {
-        for (size_t done = 0; done < n;) {
-            const ssize_t w = ::write(sink->fd, data + done, n - done);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                sink->write_failed = true;
-                return 0;
-            }
-            done += static_cast<size_t>(w);
-        }
-    }
-    sink->received += n;
-    if (sink->progress && *sink->progress)
-        (*sink->progress)(n, announced >= 0 ? std::optional<uint64_t>(static_cast<uint64_t>(announced)) : std::nullopt);
-    return n;
 }
 
-struct UpdateFetch {
-    CURLcode code = CURLE_OK;
-    long status = 0;
-    std::string error;
-};
-
-UpdateFetch update_fetch(const LinuxUpdaterParams& p, const std::string& url, UpdateSink& sink,
-                         std::chrono::milliseconds timeout, bool whole_request_timeout) {
-    static const bool curl_ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    UpdateFetch f;
-    CURL* h = curl_ready ? curl_easy_init() : nullptr;
-    if (!h) {
-        f.code = CURLE_FAILED_INIT;
-        f.error = "the HTTP client could not be created";
-        return f;
+// Writes every byte to `fd`; false on a write failure (errno says why).
+bool update_write_all(int fd, const char* data, size_t n) {
+    for (size_t done = 0; done < n;) {
+        const ssize_t w = ::write(fd, data + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        done += static_cast<size_t>(w);
     }
-    sink.handle = h;
-    char error_text[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    // A redirect may only lead to https.
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, p.redirects_max);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, p.connect_timeout_ms);
-    if (whole_request_timeout) {
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
-    } else {
-        // A download may take long; one that stalls for the time-out is given up.
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<int64_t>(1, timeout.count() / 1000)));
-    }
-    curl_easy_setopt(h, CURLOPT_USERAGENT, "KelvoFlow-Linux-Updater");
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, update_write);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
-    f.code = curl_easy_perform(h);
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &f.status);
-    if (f.code != CURLE_OK) f.error = error_text[0] ? std::string(error_text) : curl_easy_strerror(f.code);
-    curl_easy_cleanup(h);
-    sink.handle = nullptr;
-    return f;
-}
-
-// A failure of the fetch itself (network), or of what came back.
-std::optional<UpdateFailure> update_fetch_failure(const UpdateFetch& f, const UpdateSink& sink, const char* what) {
-    if (sink.over) return UpdateFailure{false, std::string(what) + " is larger than " + std::to_string(sink.limit) + " bytes"};
-    if (sink.write_failed) return UpdateFailure{false, std::string("cannot write ") + what + ": " + std::strerror(errno)};
-    if (f.code != CURLE_OK) return UpdateFailure{true, f.error};
-    if (f.status < http_ok_first || f.status > http_ok_last)
-        return UpdateFailure{false, std::string(what) + " answered HTTP " + std::to_string(f.status)};
-    return std::nullopt;
+    return true;
 }
 
 std::vector<std::string> update_own_arguments() {
@@ -160,11 +98,14 @@ UpdateCheck LinuxUpdater::check(const UpdaterSettings& settings) {
     auto current = update::parse_semver(settings.current_version);
     if (!current) return UpdateFailure{false, "the running version is not a version: " + settings.current_version};
     std::string body;
-    UpdateSink sink;
-    sink.limit = params_.manifest_limit_bytes;
-    sink.text = &body;
-    const UpdateFetch f = update_fetch(params_, settings.feed_url, sink, settings.request_timeout, true);
-    if (auto failure = update_fetch_failure(f, sink, "the feed")) return *failure;
+    HttpDownloadSink sink;
+    sink.write = [&body](const char* data, size_t n) {
+        body.append(data, n);
+        return true;
+    };
+    if (auto failure = update_fetch(params_, settings.feed_url, params_.manifest_limit_bytes, settings.request_timeout,
+                                    true, sink, {}, "the feed"))
+        return *failure;
     auto parsed = update::parse_manifest(body, settings.target);
     if (auto* problem = std::get_if<std::string>(&parsed)) return UpdateFailure{false, *problem};
     const auto& entry = std::get<update::ReleaseEntry>(parsed);
@@ -184,14 +125,23 @@ DownloadResult LinuxUpdater::download(const UpdaterSettings& settings, const Upd
     if (ec) return UpdateFailure{false, "cannot make the cache folder: " + ec.message()};
     const std::string path = params_.cache_dir + "/" + update_archive_name;
     ::unlink(path.c_str());
-    UpdateSink sink;
-    sink.limit = params_.archive_limit_bytes;
-    sink.progress = &progress;
-    sink.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (sink.fd < 0) return UpdateFailure{false, "cannot write the archive: " + std::string(std::strerror(errno))};
-    const UpdateFetch f = update_fetch(params_, offer.url, sink, settings.request_timeout, false);
-    const bool closed = ::close(sink.fd) == 0;
-    auto failure = update_fetch_failure(f, sink, "the archive");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return UpdateFailure{false, "cannot write the archive: " + std::string(std::strerror(errno))};
+    HttpDownloadSink sink;
+    int write_errno = 0;
+    sink.write = [fd, &write_errno](const char* data, size_t n) {
+        if (update_write_all(fd, data, n)) return true;
+        write_errno = errno;
+        return false;
+    };
+    uint64_t held = 0;
+    const HttpDownloadProgress chunks = [&](uint64_t now_held, std::optional<uint64_t> total) {
+        if (progress) progress(now_held - held, total);
+        held = now_held;
+    };
+    auto failure = update_fetch(params_, offer.url, params_.archive_limit_bytes, settings.request_timeout, false, sink,
+                                chunks, "the archive", &write_errno);
+    const bool closed = ::close(fd) == 0;
     if (!failure && !closed) failure = UpdateFailure{false, "cannot write the archive"};
     if (failure) {
         ::unlink(path.c_str());

@@ -10,6 +10,7 @@
 #include "platform/sim/sim_notifications.h"
 #include "platform/sim/sim_process_runner.h"
 #include "platform/sim/sim_speech.h"
+#include "platform/sim/sim_transcripts.h"
 #include "platform/sim/sim_updater.h"
 #include "platform/scheduled_notifications.h"
 #include "platform/sim/sim_tray.h"
@@ -26,6 +27,7 @@ Backend sim_backend(const SimBackendParams& params) {
     auto updater = std::make_unique<SimUpdater>();
     auto keys = std::make_unique<SimKeys>(*clock);
     auto tray = std::make_unique<SimTray>();
+    auto transcripts = std::make_unique<SimTranscripts>();
 
     SimSpeech::Script script;
     script.auth_status = speech_status::not_determined;  // a run scripts it before relying on it
@@ -37,11 +39,12 @@ Backend sim_backend(const SimBackendParams& params) {
     b.notifications = std::make_unique<ScheduledNotifications>(*clock, notices, params.reminders_file, nullptr);
 
     b.sim = {clock.get(), processes.get(), desktop.get(), microphone.get(), speech.get(),
-             updater.get(), notices.get(), keys.get(), tray.get()};
+             updater.get(), notices.get(), keys.get(), tray.get(), transcripts.get()};
     b.desktop = desktop->desktop();
     b.desktop.key_watch = keys.get();
     b.sim_keys = std::move(keys);
     b.tray = std::move(tray);
+    b.transcripts = std::move(transcripts);
     b.desktop_owner = std::move(desktop);
     b.clock = std::move(clock);
     b.processes = std::move(processes);

@@ -151,6 +151,27 @@ TEST(Options, CommandLines) {
         EXPECT_EQ(p.options.transcribe_file, c.file);
         EXPECT_EQ(p.options.transcribe_prompt, c.prompt);
     }
+    struct ModelsCase {
+        std::vector<std::string> args;
+        std::optional<std::string> action;
+        bool force;
+        std::string error;
+    };
+    const ModelsCase models_cases[] = {
+        {{"models"}, "list", false, ""},
+        {{"models", "download"}, "download", false, ""},
+        {{"models", "download", "--force"}, "download", true, ""},
+        {{"models", "fetch"}, std::nullopt, false, "unknown models command fetch"},
+        {{"models", "download", "--sim"}, std::nullopt, false, "unknown option --sim"},
+        {{"--sim", "models"}, std::nullopt, false, "unknown option models"},
+    };
+    for (const auto& c : models_cases) {
+        auto p = parse_options(c.args);
+        EXPECT_EQ(p.error, c.error);
+        if (!c.error.empty()) continue;
+        EXPECT_EQ(p.options.models, c.action);
+        EXPECT_EQ(p.options.models_force, c.force);
+    }
 }
 
 TEST(DataDir, Paths) {
