@@ -1,13 +1,12 @@
 // Draws one computed frame of the orb on a 2D canvas: the dark lens, then the points added up.
-import { ALARM_STOPS, buildPalette, COOL_STOPS, type OrbFrame, type OrbPoints } from './orbMath';
+// The points are summed into a pixel buffer of our own (one put per frame) rather than drawn
+// one canvas call each: a call per point with its own colour costs ten times as much.
+import { ALARM_STOPS, buildPalette, COOL_STOPS, type OrbFrame, type OrbPoints, type Rgb } from './orbMath';
 
-let colourCache: { cool: string[][]; alarm: string[][] } | null = null;
-function colours() {
-  if (!colourCache) {
-    const css = (stops: typeof COOL_STOPS) => buildPalette(stops).map((hue) => hue.map(([r, g, b]) => `rgb(${r},${g},${b})`));
-    colourCache = { cool: css(COOL_STOPS), alarm: css(ALARM_STOPS) };
-  }
-  return colourCache;
+let paletteCache: { cool: Rgb[][]; alarm: Rgb[][] } | null = null;
+function palettes() {
+  if (!paletteCache) paletteCache = { cool: buildPalette(COOL_STOPS), alarm: buildPalette(ALARM_STOPS) };
+  return paletteCache;
 }
 
 let glowSprite: HTMLCanvasElement | null = null;
@@ -26,6 +25,90 @@ function glow(): HTMLCanvasElement | null {
   return sprite;
 }
 
+// Light added per pixel, as the canvas's additive mode would add it.
+export interface LightBuffer {
+  width: number;
+  light: Float32Array; // r, g, b per pixel
+  // The rows and columns touched since the last clear: only they are cleared and copied.
+  left: number;
+  top: number;
+  right: number;
+  bottom: number;
+}
+
+export function makeLightBuffer(width: number): LightBuffer {
+  return { width, light: new Float32Array(width * width * 3), left: width, top: width, right: 0, bottom: 0 };
+}
+
+function clearLight(buffer: LightBuffer): void {
+  const { width, light } = buffer;
+  for (let y = buffer.top; y < buffer.bottom; y++) light.fill(0, (y * width + buffer.left) * 3, (y * width + buffer.right) * 3);
+  buffer.left = buffer.top = width;
+  buffer.right = buffer.bottom = 0;
+}
+
+// Adds a square of side `size` centred on (x, y), its edge pixels by the part they cover.
+export function addSquare(buffer: LightBuffer, x: number, y: number, size: number, colour: Rgb, alpha: number): void {
+  const { width, light } = buffer;
+  const x0 = x - size / 2;
+  const x1 = x + size / 2;
+  const y0 = y - size / 2;
+  const y1 = y + size / 2;
+  const left = Math.max(0, Math.floor(x0));
+  const right = Math.min(width, Math.ceil(x1));
+  const top = Math.max(0, Math.floor(y0));
+  const bottom = Math.min(width, Math.ceil(y1));
+  if (!(left < right && top < bottom)) return; // outside, or not a number
+  buffer.left = Math.min(buffer.left, left);
+  buffer.right = Math.max(buffer.right, right);
+  buffer.top = Math.min(buffer.top, top);
+  buffer.bottom = Math.max(buffer.bottom, bottom);
+  for (let py = top; py < bottom; py++) {
+    const cy = Math.min(y1, py + 1) - Math.max(y0, py);
+    for (let px = left; px < right; px++) {
+      const weight = alpha * cy * (Math.min(x1, px + 1) - Math.max(x0, px));
+      const at = (py * width + px) * 3;
+      light[at] += colour[0] * weight;
+      light[at + 1] += colour[1] * weight;
+      light[at + 2] += colour[2] * weight;
+    }
+  }
+}
+
+// The summed light of the touched area as opaque pixels: black adds nothing when laid on
+// with additive blending.
+function toImage(buffer: LightBuffer, image: ImageData): void {
+  const { light, width, left, right } = buffer;
+  const data = image.data;
+  for (let y = buffer.top; y < buffer.bottom; y++) {
+    for (let x = left, i = (y * width + left) * 3, j = (y * width + left) * 4; x < right; x++, i += 3, j += 4) {
+      data[j] = light[i];
+      data[j + 1] = light[i + 1];
+      data[j + 2] = light[i + 2];
+      data[j + 3] = light[i] + light[i + 1] + light[i + 2] > 0 ? 255 : 0;
+    }
+  }
+}
+
+interface Scratch {
+  buffer: LightBuffer;
+  image: ImageData;
+  layer: HTMLCanvasElement;
+}
+const scratchByWidth = new Map<number, Scratch>();
+
+function scratchFor(width: number): Scratch | null {
+  let scratch = scratchByWidth.get(width);
+  if (scratch) return scratch;
+  const layer = document.createElement('canvas');
+  layer.width = layer.height = width;
+  const g = layer.getContext('2d');
+  if (!g) return null;
+  scratch = { buffer: makeLightBuffer(width), image: g.createImageData(width, width), layer };
+  scratchByWidth.set(width, scratch);
+  return scratch;
+}
+
 export function paintOrb(g: CanvasRenderingContext2D, width: number, points: OrbPoints, frame: OrbFrame): void {
   g.globalCompositeOperation = 'source-over';
   g.globalAlpha = 1;
@@ -40,20 +123,31 @@ export function paintOrb(g: CanvasRenderingContext2D, width: number, points: Orb
   g.arc(width / 2, width / 2, width / 2, 0, 2 * Math.PI);
   g.fill();
 
-  g.globalCompositeOperation = 'lighter';
-  const palette = frame.alarm ? colours().alarm : colours().cool;
-  const sprite = glow();
+  const scratch = scratchFor(width);
+  if (!scratch) return;
+  const palette = frame.alarm ? palettes().alarm : palettes().cool;
+  clearLight(scratch.buffer);
+  const glowing: number[] = [];
   for (let n = 0; n < points.count; n++) {
-    const size = frame.size[n];
-    if (frame.glow[n] > 0 && sprite) {
-      const across = 4.4 * size;
+    if (frame.glow[n] > 0) glowing.push(n);
+    else addSquare(scratch.buffer, frame.px[n], frame.py[n], frame.size[n], palette[frame.hue[n]][frame.shade[n]], frame.alpha[n]);
+  }
+  const { left, top, right, bottom } = scratch.buffer;
+  g.globalCompositeOperation = 'lighter';
+  if (left < right && top < bottom) {
+    toImage(scratch.buffer, scratch.image);
+    scratch.layer.getContext('2d')?.putImageData(scratch.image, 0, 0, left, top, right - left, bottom - top);
+    const w = right - left;
+    const h = bottom - top;
+    g.drawImage(scratch.layer, left, top, w, h, left, top, w, h);
+  }
+  const sprite = glow();
+  if (sprite) {
+    for (const n of glowing) {
+      const across = 4.4 * frame.size[n];
       g.globalAlpha = frame.glow[n];
       g.drawImage(sprite, frame.px[n] - across / 2, frame.py[n] - across / 2, across, across);
-      continue;
     }
-    g.globalAlpha = frame.alpha[n];
-    g.fillStyle = palette[frame.hue[n]][frame.shade[n]];
-    g.fillRect(frame.px[n] - size / 2, frame.py[n] - size / 2, size, size);
   }
   g.globalAlpha = 1;
   g.globalCompositeOperation = 'source-over';
