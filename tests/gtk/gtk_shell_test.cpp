@@ -202,6 +202,23 @@ TEST_F(GtkShellTest, OperationsFromOneThreadTakeEffectInOrder) {
     });
 }
 
+// A drag is handed to the main thread and never waited for; a window that cannot be moved
+// says why in the shell's log. (A visible window is not dragged here: without a window
+// manager GTK would emulate the move with a pointer grab of its own.)
+TEST_F(GtkShellTest, WindowDragsAreQueuedAndTheOnesThatCannotMoveAreReported) {
+    run_from_worker([&] {
+        EXPECT_EQ(shell_->begin_window_drag("pill"), std::nullopt);  // hidden at launch
+        EXPECT_EQ(shell_->begin_window_drag("nope"), std::nullopt);
+        shell_->window("main");  // returns once the drags queued before it have run
+    });
+    {
+        std::lock_guard lock(reports_mutex_);
+        EXPECT_NE(std::find(log_.begin(), log_.end(), "[shell] drag: window 'pill' is hidden"), log_.end());
+        EXPECT_NE(std::find(log_.begin(), log_.end(), "[shell] drag: unknown window 'nope'"), log_.end());
+    }
+    EXPECT_EQ(shell_->begin_window_drag("pill"), "not_available: the windows have closed");
+}
+
 TEST_F(GtkShellTest, WorkQueuedOnTheMainThreadWaitsBehindEarlierWork) {
     std::vector<std::string> ran;
     shell_->run_event_loop([&] {
