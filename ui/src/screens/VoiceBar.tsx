@@ -71,7 +71,9 @@ export function VoiceBar({ controller, folderPage = null }: VoiceBarProps) {
       <div className="vb-stack">
         {layout.liveBubble !== null && (
           <div className="vb-live" aria-live="polite">
-            {layout.liveBubble}
+            <div className="vb-live__lines">
+              <span>{layout.liveBubble}</span>
+            </div>
           </div>
         )}
 
