@@ -22,6 +22,7 @@
 #include "app/bridge/handlers.h"
 #include "app/bridge/window_transport.h"
 #include "app/config.h"
+#include "app/handle.h"
 #include "platform/linux/gtk_shell.h"
 
 namespace {
@@ -46,6 +47,8 @@ if (new URLSearchParams(location.search).get('window') === 'main') {
   post('{"id":2,"cmd":"bar_hold","args":{"deep":' + '['.repeat(300) + ']'.repeat(300) + '}}');
   post(JSON.stringify({cmd: 'bar_hold'}));
   post({id: 3, cmd: 'no_such_command'});
+  post(JSON.stringify({id: 4, op: 'emit', args: {name: 'bar-state', payload: {phase: 'listening', folders: ['B', 'A']}}}));
+  post(JSON.stringify({id: 5, op: 'emit', args: {name: 'voice-gesture', payload: {}}}));
   post(JSON.stringify({report: 'loaded'}));
 }
 </script>)";
@@ -161,6 +164,31 @@ TEST_F(GtkShellTest, PageCallsAreAnsweredThroughTheCallersHandler) {
     std::sort(events.begin(), events.end());  // the two views answer independently
     EXPECT_EQ(events, (std::vector<std::pair<std::string, json>>{{"main", {{"n", 1}}}, {"pill", {{"n", 2}}}}));
     kelvo::bridge::clear_handlers_for_tests();
+}
+
+// An event one page sends goes through the core to every window, the sender's included.
+TEST_F(GtkShellTest, PageEventsReachEveryWindowThroughTheCore) {
+    kelvo::app::set_handle({shell_.get()});
+    std::vector<std::pair<std::string, json>> reports;
+    run_from_worker([&] {
+        reports = wait_for_reports([](const auto& r) {
+            int seen = 0;
+            for (const auto& [label, report] : r) seen += report.value("name", "") == "bar-state";
+            return seen == 2 && reported(r, {{"report", "answer"}, {"id", 5}});
+        });
+    });
+    kelvo::app::set_handle({});
+    std::vector<std::string> windows;
+    for (const auto& [label, report] : reports) {
+        if (report.value("name", "") != "bar-state") continue;
+        windows.push_back(label);
+        EXPECT_EQ(report["payload"], json({{"phase", "listening"}, {"folders", {"B", "A"}}}));
+    }
+    std::sort(windows.begin(), windows.end());
+    EXPECT_EQ(windows, (std::vector<std::string>{"main", "pill"}));
+    auto answer = [&](int id) { return reported(reports, {{"report", "answer"}, {"id", id}}).value_or(json())["reply"]; };
+    EXPECT_EQ(answer(4), json({{"ok", nullptr}}));
+    EXPECT_EQ(answer(5), json({{"err", "forbidden: a page may not send the event 'voice-gesture'"}}));
 }
 
 TEST_F(GtkShellTest, ReportsBothWindowsAsConfigured) {
