@@ -72,6 +72,16 @@ describe('presses on the bar', () => {
     expect(t.drags()).toBe(1);
   });
 
+  it('a second press while one is held releases the first before pressing again', async () => {
+    const t = makeBar();
+    t.bar.pointerDown('dictation', { x: 0, y: 0 });
+    t.bar.pointerDown('folder', { x: 0, y: 0 });
+    t.bar.pointerUp();
+    await pass(1000);
+    expect(t.sent()).toEqual(['bar_press', 'bar_release', 'bar_press', 'bar_release']);
+    expect(t.bridge.callsOf('bar_press')).toEqual([{ assistant: false }, { assistant: true }]);
+  });
+
   it('inside another window a moving press stays a press', async () => {
     const t = makeBar({ draggable: false });
     t.bar.pointerDown('dictation', { x: 0, y: 0 });

@@ -38,7 +38,8 @@ export class PressTracker {
 
   // `at` is the pointer's screen position.
   down(kind: PressKind, at: Point): void {
-    this.forget();
+    // A press never left unreleased: the core would keep listening for its release.
+    this.up();
     const dictation = kind !== 'drag';
     const press: Press = { start: { ...at }, dictation, holdTimer: null };
     this.press = press;
