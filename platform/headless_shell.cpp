@@ -24,6 +24,11 @@ void HeadlessShell::show_window(const std::string& label) {
     if (auto it = windows_.find(label); it != windows_.end()) it->second.visible = true;
 }
 
+std::optional<std::string> HeadlessShell::begin_window_drag(const std::string&) {
+    // A tab in a browser is moved by the browser, not by us.
+    return "not_available: moving a window needs the desktop windows";
+}
+
 void HeadlessShell::hide_window(const std::string& label) {
     std::lock_guard lock(mutex_);
     if (auto it = windows_.find(label); it != windows_.end()) it->second.visible = false;

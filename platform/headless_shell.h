@@ -29,6 +29,7 @@ public:
     void hide_window(const std::string& label) override;
     Theme window_theme(const std::string& label) override;
     void set_background(const std::string& label, const std::string& hex_colour) override;
+    std::optional<std::string> begin_window_drag(const std::string& label) override;
     void set_theme_handler(std::function<void(const std::string&, Theme)> handler) override;
     void deliver_event(const std::string& target, const std::string& name, const std::string& payload_json) override;
     void run_on_main(std::function<void()> task) override;

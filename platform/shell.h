@@ -67,6 +67,9 @@ struct Shell {
     virtual void hide_window(const std::string& label) = 0;
     virtual Theme window_theme(const std::string& label) = 0;
     virtual void set_background(const std::string& label, const std::string& hex_colour) = 0;
+    // Starts moving the window with the pointer (primary button held), as a title-bar drag
+    // would. Any thread; returns once the move is handed over, or the reason it cannot be.
+    virtual std::optional<std::string> begin_window_drag(const std::string& label) = 0;
     // Called on the main thread when a window's theme changes.
     virtual void set_theme_handler(std::function<void(const std::string& label, Theme theme)> handler) = 0;
 

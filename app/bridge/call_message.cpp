@@ -93,13 +93,25 @@ CallMessage parse_call(std::string_view text) {
     }
     const ordered_json& message = parsed.value;
     if (auto id = message.find("id"); id != message.end() && is_usable_id(*id)) call.id = json(*id);
+    if (auto args = message.find("args"); args != message.end()) call.args = *args;
+    if (auto op = message.find("op"); op != message.end()) {
+        if (message.contains("cmd")) {
+            call.error = "bad_request: the call names both a command and a bridge operation";
+        } else if (!op->is_string() || op->get_ref<const std::string&>().empty()) {
+            call.error = "bad_request: the call has no operation name";
+        } else {
+            call.op = op->get<std::string>();
+        }
+        if (!call.error.empty()) call.args = nullptr;
+        return call;
+    }
     const auto cmd = message.find("cmd");
     if (cmd == message.end() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty()) {
         call.error = "bad_request: the call has no command name";
+        call.args = nullptr;
         return call;
     }
     call.cmd = cmd->get<std::string>();
-    if (auto args = message.find("args"); args != message.end()) call.args = *args;
     return call;
 }
 

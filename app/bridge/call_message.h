@@ -26,11 +26,13 @@ struct ParsedObject {
 };
 ParsedObject parse_object(std::string_view text, std::string_view what);
 
-// One call: {"id": N, "cmd": NAME, "args": {...}}. The desktop windows number their
-// calls; the browser answers each on its own request and sends no id.
+// One call: {"id": N, "cmd": NAME, "args": {...}}, or an operation of the bridge itself
+// (not a command of the table): {"id": N, "op": NAME, "args": {...}}. The desktop windows
+// number their calls; the browser answers each on its own request and sends no id.
 struct CallMessage {
     std::optional<nlohmann::json> id;  // set whenever the message had a usable number as its id
     std::string cmd;
+    std::string op;  // set instead of `cmd` for a bridge operation
     nlohmann::ordered_json args;  // as sent: null when absent; the command table checks it
     std::string error;    // "bad_request: ..." when the call cannot run
 };

@@ -6,6 +6,7 @@
 #include <shared_mutex>
 #include <unordered_map>
 
+#include "app/bridge/bridge_ops.h"
 #include "app/bridge/call_message.h"
 #include "app/bridge/command_table.h"
 #include "app/bridge/handlers.h"
@@ -105,6 +106,7 @@ void invoke(const CallContext& ctx, std::string_view name, const nlohmann::order
 void invoke_message(const CallContext& ctx, std::string_view message, Reply reply) {
     CallMessage call = parse_call(message);
     if (!call.error.empty()) return reply(fail(call.error));
+    if (!call.op.empty()) return reply(run_bridge_op(ctx, call.op, call.args));
     invoke(ctx, call.cmd, call.args, std::move(reply));
 }
 

@@ -1,5 +1,6 @@
 #include "app/bridge/window_transport.h"
 
+#include "app/bridge/bridge_ops.h"
 #include "app/bridge/call_message.h"
 #include "app/bridge/dispatcher.h"
 #include "app/log.h"
@@ -16,6 +17,7 @@ void on_window_message(const std::string& label, std::string_view message, const
         return;
     }
     if (!call.error.empty()) return reply(*call.id, answer_json(fail(call.error)));
+    if (!call.op.empty()) return reply(*call.id, answer_json(run_bridge_op(CallContext{label}, call.op, call.args)));
     invoke(CallContext{label}, call.cmd, call.args,
            [reply, id = *call.id](const Answer& answer) { reply(id, answer_json(answer)); });
 }

@@ -3,8 +3,9 @@
 //  2. the main window from navigation to its state ready, with 1,000 history records and
 //     50 folders of 200 notes each in storage (aim: under 500 ms), against build/kelvo-flow;
 //  3. the page's side of a dictation, from the transcript's arrival to the paste command, with
-//     the Kelvo Engine off, on an empty and on that heavy storage (aim: under 15 ms).
-// Usage: node bench/page/run.mjs [rules|start|flow]   (all by default)
+//     the Kelvo Engine off, on an empty and on that heavy storage (aim: under 15 ms);
+//  4. one frame of the orb at 56 px (at 1x and 3x) and 220 px (aim: well under a 16.7 ms frame).
+// Usage: node bench/page/run.mjs [rules|start|flow|orb]   (all by default)
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 import { startApp } from '../../tests/e2e/app.mjs';
@@ -35,6 +36,23 @@ async function benchRules(context) {
     console.log(`text rules, ${WORDS} words, ${what} (${result.chars} chars): first run ${result.first_ms.toFixed(1)} ms, then median ${result.median_ms.toFixed(2)} ms, max ${result.max_ms.toFixed(2)} ms of 50 runs (aim < 20 ms: ${verdict})`);
     await page.close();
   }
+}
+
+async function benchOrb(context) {
+  const bundle = await esbuild.build({
+    entryPoints: [fileURLToPath(new URL('./orbEntry.ts', import.meta.url))],
+    bundle: true,
+    format: 'iife',
+    target: 'es2020',
+    write: false,
+  });
+  const page = await context.newPage();
+  await page.addScriptTag({ content: bundle.outputFiles[0].text });
+  for (const [size, ratio, mood] of [[56, 1, 'thinking'], [56, 3, 'thinking'], [40, 2, 'thinking'], [220, 1, 'celebrate'], [220, 2, 'celebrate']]) {
+    const r = await page.evaluate(([s, k, m]) => globalThis.kelvoBench.timeOrb(s, k, m, 300), [size, ratio, mood]);
+    console.log(`orb frame, ${size} px at ${ratio}x (${r.width} px backing, ${r.points} points, ${mood}): median ${r.median_ms.toFixed(2)} ms (maths ${r.maths_ms.toFixed(2)} ms), p99 ${r.p99_ms.toFixed(2)} ms of 300 frames`);
+  }
+  await page.close();
 }
 
 const FLOW_RUNS = Number(process.env.FLOW_RUNS || 30);
@@ -115,6 +133,7 @@ const { browser, context } = await openBrowser();
 try {
   if (which === 'all' || which === 'rules') await benchRules(context);
   if (which === 'all' || which === 'flow') await benchFlow(context);
+  if (which === 'all' || which === 'orb') await benchOrb(context);
   if (which === 'all' || which === 'start') {
     const empty = await browser.newContext();
     await empty.addInitScript(() => {

@@ -185,6 +185,26 @@ void GtkShell::set_background(const std::string& label, const std::string& hex_c
     });
 }
 
+std::optional<std::string> GtkShell::begin_window_drag(const std::string& label) {
+    Impl* impl = impl_.get();
+    // Queued, never waited for: the page's answer must not depend on the main thread's turn.
+    const bool queued = impl->queue->post([impl, label] {
+        PageWindow* w = impl->windows->find(label);
+        if (!w) return impl->report("drag: unknown window " + quoted(label));
+        if (!gtk_widget_get_visible(w->window)) return impl->report("drag: window " + quoted(label) + " is hidden");
+        GdkDisplay* display = gtk_widget_get_display(w->window);
+        GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+        GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+        if (!pointer) return impl->report("drag: no pointer to move window " + quoted(label) + " with");
+        gint x = 0;
+        gint y = 0;
+        gdk_device_get_position(pointer, nullptr, &x, &y);
+        gtk_window_begin_move_drag(GTK_WINDOW(w->window), 1, x, y, gtk_get_current_event_time());
+    });
+    if (!queued) return "not_available: the windows have closed";
+    return std::nullopt;
+}
+
 void GtkShell::set_theme_handler(std::function<void(const std::string& label, Theme theme)> handler) {
     std::lock_guard lock(impl_->handler_mutex);
     impl_->theme_handler = std::move(handler);

@@ -39,6 +39,7 @@ public:
     void hide_window(const std::string& label) override;
     Theme window_theme(const std::string& label) override;
     void set_background(const std::string& label, const std::string& hex_colour) override;
+    std::optional<std::string> begin_window_drag(const std::string& label) override;
     void set_theme_handler(std::function<void(const std::string& label, Theme theme)> handler) override;
 
     void deliver_event(const std::string& target, const std::string& name,

@@ -153,7 +153,7 @@ describe('the page in the main and pill windows', { timeout: 120000 }, () => {
     assert.equal(await main.locator('h1').innerText(), 'Kelvo Flow');
 
     assert.equal(await backgroundOf(pill), 'rgba(0, 0, 0, 0)');
-    assert.equal(await pill.getByRole('status', { name: 'Voice Bar' }).count(), 1);
+    assert.equal(await pill.getByRole('button', { name: 'Kelvo Flow: hold to talk, tap for hands-free' }).count(), 1);
     const pillShot = await describePng(
       context,
       await pill.screenshot({ path: `${OUT_DIR}pill.png`, omitBackground: true }),

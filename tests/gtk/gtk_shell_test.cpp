@@ -22,6 +22,7 @@
 #include "app/bridge/handlers.h"
 #include "app/bridge/window_transport.h"
 #include "app/config.h"
+#include "app/handle.h"
 #include "platform/linux/gtk_shell.h"
 
 namespace {
@@ -46,6 +47,8 @@ if (new URLSearchParams(location.search).get('window') === 'main') {
   post('{"id":2,"cmd":"bar_hold","args":{"deep":' + '['.repeat(300) + ']'.repeat(300) + '}}');
   post(JSON.stringify({cmd: 'bar_hold'}));
   post({id: 3, cmd: 'no_such_command'});
+  post(JSON.stringify({id: 4, op: 'emit', args: {name: 'bar-state', payload: {phase: 'listening', folders: ['B', 'A']}}}));
+  post(JSON.stringify({id: 5, op: 'emit', args: {name: 'voice-gesture', payload: {}}}));
   post(JSON.stringify({report: 'loaded'}));
 }
 </script>)";
@@ -163,6 +166,31 @@ TEST_F(GtkShellTest, PageCallsAreAnsweredThroughTheCallersHandler) {
     kelvo::bridge::clear_handlers_for_tests();
 }
 
+// An event one page sends goes through the core to every window, the sender's included.
+TEST_F(GtkShellTest, PageEventsReachEveryWindowThroughTheCore) {
+    kelvo::app::set_handle({shell_.get()});
+    std::vector<std::pair<std::string, json>> reports;
+    run_from_worker([&] {
+        reports = wait_for_reports([](const auto& r) {
+            int seen = 0;
+            for (const auto& [label, report] : r) seen += report.value("name", "") == "bar-state";
+            return seen == 2 && reported(r, {{"report", "answer"}, {"id", 5}});
+        });
+    });
+    kelvo::app::set_handle({});
+    std::vector<std::string> windows;
+    for (const auto& [label, report] : reports) {
+        if (report.value("name", "") != "bar-state") continue;
+        windows.push_back(label);
+        EXPECT_EQ(report["payload"], json({{"phase", "listening"}, {"folders", {"B", "A"}}}));
+    }
+    std::sort(windows.begin(), windows.end());
+    EXPECT_EQ(windows, (std::vector<std::string>{"main", "pill"}));
+    auto answer = [&](int id) { return reported(reports, {{"report", "answer"}, {"id", id}}).value_or(json())["reply"]; };
+    EXPECT_EQ(answer(4), json({{"ok", nullptr}}));
+    EXPECT_EQ(answer(5), json({{"err", "forbidden: a page may not send the event 'voice-gesture'"}}));
+}
+
 TEST_F(GtkShellTest, ReportsBothWindowsAsConfigured) {
     run_from_worker([&] {
         const auto main = shell_->window("main");
@@ -200,6 +228,23 @@ TEST_F(GtkShellTest, OperationsFromOneThreadTakeEffectInOrder) {
         ASSERT_EQ(ran.size(), 200u);
         for (int i = 0; i < 200; ++i) EXPECT_EQ(ran[i], i);
     });
+}
+
+// A drag is handed to the main thread and never waited for; a window that cannot be moved
+// says why in the shell's log. (A visible window is not dragged here: without a window
+// manager GTK would emulate the move with a pointer grab of its own.)
+TEST_F(GtkShellTest, WindowDragsAreQueuedAndTheOnesThatCannotMoveAreReported) {
+    run_from_worker([&] {
+        EXPECT_EQ(shell_->begin_window_drag("pill"), std::nullopt);  // hidden at launch
+        EXPECT_EQ(shell_->begin_window_drag("nope"), std::nullopt);
+        shell_->window("main");  // returns once the drags queued before it have run
+    });
+    {
+        std::lock_guard lock(reports_mutex_);
+        EXPECT_NE(std::find(log_.begin(), log_.end(), "[shell] drag: window 'pill' is hidden"), log_.end());
+        EXPECT_NE(std::find(log_.begin(), log_.end(), "[shell] drag: unknown window 'nope'"), log_.end());
+    }
+    EXPECT_EQ(shell_->begin_window_drag("pill"), "not_available: the windows have closed");
 }
 
 TEST_F(GtkShellTest, WorkQueuedOnTheMainThreadWaitsBehindEarlierWork) {

@@ -180,6 +180,34 @@ TEST_F(BrowserTransportTest, EventsReachOnlyTheirWindow) {
     pill_tab.thread.join();
 }
 
+// A page event posted by one tab reaches the streams of both windows; it needs the token like a call.
+TEST_F(BrowserTransportTest, PageEventsNeedTheTokenAndReachEveryWindow) {
+    StreamReader main_tab, pill_tab;
+    main_tab.start(transport.port(), transport.token(), "main");
+    pill_tab.start(transport.port(), transport.token(), "pill");
+    while (transport.hub().counts()["main"] < 1 || transport.hub().counts()["pill"] < 1) std::this_thread::yield();
+
+    const std::string event = R"({"op":"emit","args":{"name":"bar-state","payload":{"phase":"listening"}}})";
+    auto refused = client->Post("/invoke?window=main", event, "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 401);
+    auto forbidden = invoke(R"({"op":"emit","args":{"name":"voice-rescue","payload":{}}})", auth());
+    ASSERT_TRUE(forbidden);
+    EXPECT_EQ(forbidden->body, R"({"err":"forbidden: a page may not send the event 'voice-rescue'"})");
+    auto sent = client->Post("/invoke?window=main", auth(), event, "application/json");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->body, R"({"ok":null})");
+    events::emit("last", nullptr);
+
+    while (main_tab.seen().size() < 2 || pill_tab.seen().size() < 2) std::this_thread::yield();
+    EXPECT_EQ(main_tab.seen(), (std::vector<std::string>{"bar-state", "last"}));
+    EXPECT_EQ(pill_tab.seen(), (std::vector<std::string>{"bar-state", "last"}));
+    main_tab.stop = pill_tab.stop = true;
+    events::emit("wake", nullptr);
+    main_tab.thread.join();
+    pill_tab.thread.join();
+}
+
 // The sim control endpoint takes its requests through the same checks as the calls.
 TEST(BrowserTransportSim, RequestsAreCheckedLikeCalls) {
     bridge::BrowserTransport transport;

@@ -2,9 +2,12 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './App';
 import './base.css';
-import { emit, invoke, listen, startBridge, windowLabel } from './bridge';
+import { BarController } from './bar/barController';
+import { systemClock } from './bar/clock';
+import { applyPillMode } from './bar/pillMode';
+import { emit, invoke, listen, startBridge, startDragging, windowLabel } from './bridge';
 import { invokeCommand } from './bridge/commands';
-import { exposeBridgeToTests, exposeMainAppToTests } from './bridge/testHook';
+import { exposeBarToTests, exposeBridgeToTests, exposeMainAppToTests } from './bridge/testHook';
 import { appStore } from './state/appStore';
 import { startMainApplication } from './state/mainApp';
 import { warmTextRules } from './flow/warmUp';
@@ -47,11 +50,20 @@ if (label === 'main') {
   );
 }
 
+// The Voice Bar page: its listeners are registered before the first render, once.
+let bar: BarController | null = null;
+if (label === 'pill') {
+  applyPillMode(document);
+  bar = new BarController({ invoke, listen, emit, startDragging, clock: systemClock });
+  bar.start();
+  exposeBarToTests(window as { __kelvo_e2e?: unknown }, bar);
+}
+
 const root = document.getElementById('root');
 if (root) {
   createRoot(root).render(
     <StrictMode>
-      <App />
+      <App bar={bar} />
     </StrictMode>,
   );
 }

@@ -107,6 +107,27 @@ async function until(condition: () => boolean): Promise<void> {
   expect(condition()).toBe(true);
 }
 
+describe('BrowserTransport page events and dragging', () => {
+  it('posts an event as a bridge operation with the token, and passes a refusal on', async () => {
+    const answers = [json({ ok: null }), json({ err: "forbidden: a page may not send the event 'x'" })];
+    const { transport, fetchMock } = transportWith(async () => answers.shift() as Response);
+    await expect(transport.emit('bar-live-text', 'hello')).resolves.toBeUndefined();
+    await expect(transport.emit('x', 1)).rejects.toBe("forbidden: a page may not send the event 'x'");
+
+    const [url, init] = fetchMock.mock.calls[0];
+    expect(url).toBe('/invoke?window=pill');
+    expect(init?.headers).toMatchObject({ Authorization: 'Bearer tok-1' });
+    expect(JSON.parse(String(init?.body))).toEqual({ op: 'emit', args: { name: 'bar-live-text', payload: 'hello' } });
+  });
+
+  it('cannot move a browser tab, and asks nothing of the core to find out', async () => {
+    const { transport, fetchMock } = transportWith(async () => json({ ok: null }));
+    await expect(transport.startDragging()).rejects.toMatch(/^not_available: /);
+    await expect(transportWith(async () => json({ ok: null }), null).transport.emit('bar-state', {})).rejects.toMatch(/no access token/);
+    expect(fetchMock).not.toHaveBeenCalled();
+  });
+});
+
 describe('BrowserTransport event stream', () => {
   it('delivers parsed events by name and reconnects with a growing, then reset, pause', async () => {
     const { transport, fetchMock, listeners, pauses } = transportWith(

@@ -1,4 +1,4 @@
-import { checkCall, encodeCall } from './call';
+import { checkCall, emitMessage, encodeCall } from './call';
 import type { ListenerRegistry } from './listeners';
 import { errorText, settleReply } from './reply';
 import { SseParser } from './sse';
@@ -41,8 +41,23 @@ export class BrowserTransport implements Transport {
   async invoke(cmd: string, args: CommandArgs): Promise<unknown> {
     const invalid = checkCall(cmd, args);
     if (invalid) throw invalid;
+    return this.post(cmd, encodeCall(cmd, { cmd, args }));
+  }
+
+  async emit(name: string, payload: unknown): Promise<void> {
+    const message = emitMessage(name, payload);
+    if (typeof message === 'string') throw message;
+    await this.post('emit', encodeCall('emit', message));
+  }
+
+  // A browser tab cannot be moved by the page; the desktop windows can.
+  startDragging(): Promise<void> {
+    return Promise.reject('not_available: moving the window needs the Kelvo Flow desktop windows, not a browser tab');
+  }
+
+  // `cmd` names the call in errors: the command, or the bridge operation.
+  private async post(cmd: string, body: ReturnType<typeof encodeCall>): Promise<unknown> {
     if (!this.token) throw `${cmd}: ${NO_TOKEN}`;
-    const body = encodeCall(cmd, { cmd, args });
     if (!body.ok) throw body.error;
 
     let response: Response;

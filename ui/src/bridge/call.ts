@@ -9,8 +9,20 @@ export function checkCall(cmd: unknown, args: unknown): string | null {
   return null;
 }
 
+// Operations of the bridge itself, beside the commands of the core's table.
+export type BridgeOp = 'emit' | 'start_dragging';
+
+// A page event's message: the core checks the name against the events pages may send.
+export function emitMessage(name: unknown, payload: unknown): { op: BridgeOp; args: CommandArgs } | string {
+  if (typeof name !== 'string' || name === '') return 'emit: the event name must be a non-empty string';
+  return { op: 'emit', args: { name, payload: payload === undefined ? null : payload } };
+}
+
 // JSON text of a call, or the reason it cannot be encoded (cycles, BigInt).
-export function encodeCall(cmd: string, message: { cmd: string; args: CommandArgs; id?: number }):
+export function encodeCall(
+  cmd: string,
+  message: { cmd: string; args: CommandArgs; id?: number } | { op: BridgeOp; args: CommandArgs; id?: number },
+):
   { ok: true; text: string } | { ok: false; error: string } {
   try {
     return { ok: true, text: JSON.stringify(message) };

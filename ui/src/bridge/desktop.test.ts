@@ -86,3 +86,36 @@ describe('DesktopTransport', () => {
     expect(got).toEqual(['a:{"on":true}', 'b:{"on":true}', 'b:2']);
   });
 });
+
+describe('DesktopTransport page events and dragging', () => {
+  it('sends emit and start_dragging as bridge operations and settles them with the core answer', async () => {
+    const { transport, sent, bridge } = setUp();
+    const emitted = transport.emit('bar-state', { phase: 'idle' });
+    const refused = transport.emit('voice-gesture', null);
+    const dragged = transport.startDragging();
+    const empty = transport.emit('bar-reset', undefined);
+
+    expect(sent.map(({ id: _, ...rest }) => rest)).toEqual([
+      { op: 'emit', args: { name: 'bar-state', payload: { phase: 'idle' } } },
+      { op: 'emit', args: { name: 'voice-gesture', payload: null } },
+      { op: 'start_dragging', args: {} },
+      { op: 'emit', args: { name: 'bar-reset', payload: null } },
+    ]);
+    bridge.answer(sent[0].id, { ok: null });
+    bridge.answer(sent[1].id, { err: "forbidden: a page may not send the event 'voice-gesture'" });
+    bridge.answer(sent[2].id, { ok: null });
+    await expect(emitted).resolves.toBeUndefined();
+    await expect(refused).rejects.toBe("forbidden: a page may not send the event 'voice-gesture'");
+    await expect(dragged).resolves.toBeUndefined();
+    void empty;
+  });
+
+  it('refuses an unnamed event or a payload that is not JSON before sending', async () => {
+    const { transport, sent } = setUp();
+    const cyclic: Record<string, unknown> = {};
+    cyclic.self = cyclic;
+    await expect(transport.emit('', 1)).rejects.toMatch(/^emit: .*name/);
+    await expect(transport.emit('bar-state', cyclic)).rejects.toMatch(/^emit: .*JSON/);
+    expect(sent).toEqual([]);
+  });
+});

@@ -1,4 +1,4 @@
-import { checkCall, encodeCall } from './call';
+import { checkCall, emitMessage, encodeCall, type BridgeOp } from './call';
 import type { KelvoMessageHandler } from './detect';
 import type { ListenerRegistry } from './listeners';
 import { errorText, settleReply } from './reply';
@@ -40,8 +40,27 @@ export class DesktopTransport implements Transport {
   invoke(cmd: string, args: CommandArgs): Promise<unknown> {
     const invalid = checkCall(cmd, args);
     if (invalid) return Promise.reject(invalid);
+    return this.post(cmd, (id) => encodeCall(cmd, { id, cmd, args }));
+  }
+
+  async emit(name: string, payload: unknown): Promise<void> {
+    const message = emitMessage(name, payload);
+    if (typeof message === 'string') throw message;
+    await this.operation(message.op, message.args);
+  }
+
+  async startDragging(): Promise<void> {
+    await this.operation('start_dragging', {});
+  }
+
+  private operation(op: BridgeOp, args: CommandArgs): Promise<unknown> {
+    return this.post(op, (id) => encodeCall(op, { id, op, args }));
+  }
+
+  // `cmd` names the call in errors: the command, or the bridge operation.
+  private post(cmd: string, encode: (id: number) => ReturnType<typeof encodeCall>): Promise<unknown> {
     const id = this.nextId++;
-    const message = encodeCall(cmd, { id, cmd, args });
+    const message = encode(id);
     if (!message.ok) return Promise.reject(message.error);
 
     return new Promise((resolve, reject) => {

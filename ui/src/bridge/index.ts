@@ -48,14 +48,13 @@ export function listen(name: string, handler: EventHandler): () => void {
 }
 
 // Sends an event from this page to every window (this one included), through the core.
-// Not carried by either transport yet: it rejects until it is.
+// The core relays only the events pages send each other (the Voice Bar's); it refuses others.
 export function emit(name: string, payload: unknown): Promise<void> {
-  void name;
-  void payload;
-  return Promise.reject('not_available: page events are not built yet');
+  return transport().emit(name, payload);
 }
 
-// Starts moving this window with the pointer (the Voice Bar's drag). Not carried yet.
+// Starts moving this window with the pointer (the Voice Bar's drag); resolves once the move
+// is handed to the window system. A browser tab cannot be moved: it rejects there.
 export function startDragging(): Promise<void> {
-  return Promise.reject('not_available: window dragging is not built yet');
+  return transport().startDragging();
 }

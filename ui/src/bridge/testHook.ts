@@ -1,4 +1,4 @@
-import { invoke, listen, windowLabel } from './index';
+import { emit, invoke, listen, windowLabel } from './index';
 
 interface TestHost {
   __kelvo_e2e?: unknown;
@@ -8,7 +8,7 @@ interface TestHost {
 // drive the bridge through it. Without that flag nothing is exposed.
 export function exposeBridgeToTests(host: TestHost): void {
   if (host.__kelvo_e2e !== true) return;
-  host.__kelvo_e2e = { invoke, listen, windowLabel };
+  host.__kelvo_e2e = { invoke, listen, emit, windowLabel };
 }
 
 // The main application's state, for end-to-end tests that drive the stores directly.
@@ -16,4 +16,11 @@ export function exposeMainAppToTests(host: TestHost, app: unknown): void {
   const hook = host.__kelvo_e2e;
   if (typeof hook !== 'object' || hook === null) return;
   (hook as { main?: unknown }).main = app;
+}
+
+// The Voice Bar page's controller, so tests can read what it shows and what it measured.
+export function exposeBarToTests(host: TestHost, bar: unknown): void {
+  const hook = host.__kelvo_e2e;
+  if (typeof hook !== 'object' || hook === null) return;
+  (hook as { bar?: unknown }).bar = bar;
 }
