@@ -32,6 +32,7 @@ Handle handle_for(platform::Backend& backend) {
     h.updater = backend.updater.get();
     h.notifications = backend.notifications.get();
     h.tray = backend.tray.get();
+    h.bar_panel = backend.bar_panel;
     return h;
 }
 

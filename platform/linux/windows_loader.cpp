@@ -14,4 +14,10 @@ std::unique_ptr<Shell> load_windows(GtkShellOptions options, std::string& error)
     return std::unique_ptr<Shell>(create(module_build_id, &options, &error));
 }
 
+BarPanel* windows_bar_panel(Shell& shell) {
+    const ModuleEntry entry = open_module(windows_module_file, windows_bar_panel_entry);
+    if (!entry.symbol) return nullptr;
+    return reinterpret_cast<WindowsBarPanel*>(entry.symbol)(&shell);
+}
+
 }  // namespace kelvo::platform
