@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# CPU of the running process with the dictation key's and the safety net's long-running threads
-# active and no dictation: the hold-tick poller (14 ms), the key reader (XInput2 thread, or the
-# polled key map), the watchdog (0.5 s) and the system watch (2 s), over IDLE_SECONDS (60).
-#   bash bench/gesture_threads_cpu.sh sim       --sim --serve (the sim keys)
+# CPU of the running process with the dictation key's, the Voice Bar's and the safety net's
+# long-running threads active and no dictation: the hold-tick poller (14 ms), the key reader
+# (XInput2 thread, or the polled key map), the bar tracker (40 ms), the watchdog (0.5 s) and the
+# system watch (2 s), over IDLE_SECONDS (60).
+#   bash bench/gesture_threads_cpu.sh sim       --sim --serve (the sim keys, the sim bar window)
 #   bash bench/gesture_threads_cpu.sh linux     --serve on a private Xvfb, the desktop loaded
 #   bash bench/gesture_threads_cpu.sh polling   the same on an Xvfb without XInput2
+#   bash bench/gesture_threads_cpu.sh windowed  the windows on a private Xvfb (the GTK bar panel;
+#                                               the web views' own processes are not counted)
 # prints "gesture_threads_cpu_percent=.. mode=.. seconds=.. threads=.."
 set -euo pipefail
 mode=${1:-sim}
@@ -31,7 +34,7 @@ cpu_ticks() {
 args=(--sim --serve)
 case "$mode" in
   sim) ;;
-  linux | polling)
+  linux | polling | windowed)
     xvfb_args=()
     [ "$mode" = polling ] && xvfb_args=(-extension XInputExtension)
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "${xvfb_args[@]}" 3>"$work/display" 2>/dev/null &
@@ -39,23 +42,30 @@ case "$mode" in
     wait_for 10 test -s "$work/display"
     export DISPLAY=":$(head -n 1 "$work/display")"
     args=(--serve)
+    [ "$mode" = windowed ] && args=()
     ;;
-  *) echo "usage: bash bench/gesture_threads_cpu.sh [sim|linux|polling]" >&2; exit 2 ;;
+  *) echo "usage: bash bench/gesture_threads_cpu.sh [sim|linux|polling|windowed]" >&2; exit 2 ;;
 esac
 
-XDG_RUNTIME_DIR=$work "$bin" "${args[@]}" --port 0 --log "$work/core.log" >"$work/out" 2>&1 &
+XDG_RUNTIME_DIR=$work XDG_DATA_HOME=$work/data "$bin" "${args[@]}" --port 0 --log "$work/core.log" >"$work/out" 2>&1 &
 core=$!
 pids+=($core)
-pattern='^Kelvo Flow page: (http://127\.0\.0\.1:[0-9]+)/#token=([A-Za-z0-9_-]+)$'
-wait_for 10 grep -Eq "$pattern" "$work/out"
-[[ $(grep -E "$pattern" "$work/out") =~ $pattern ]]
-base=${BASH_REMATCH[1]}
-printf 'Authorization: Bearer %s\n' "${BASH_REMATCH[2]}" >"$work/auth"
-if [ "$mode" != sim ]; then
-  # The first desktop use loads the desktop facilities: the key reader and the system watch start.
-  curl -s -H @"$work/auth" -H 'Content-Type: application/json' -d '{"cmd":"get_active_app_context","args":{}}' \
-    "$base/invoke" >/dev/null
-  wait_for 10 grep -q '\[watch ' "$work/core.log"
+if [ "$mode" = windowed ]; then
+  # No page address: the windows start, the desktop and the threads with them.
+  wait_for 20 grep -q '\[watch ' "$work/core.log"
+  sleep 5  # the web views finish loading
+else
+  pattern='^Kelvo Flow page: (http://127\.0\.0\.1:[0-9]+)/#token=([A-Za-z0-9_-]+)$'
+  wait_for 10 grep -Eq "$pattern" "$work/out"
+  [[ $(grep -E "$pattern" "$work/out") =~ $pattern ]]
+  base=${BASH_REMATCH[1]}
+  printf 'Authorization: Bearer %s\n' "${BASH_REMATCH[2]}" >"$work/auth"
+  if [ "$mode" != sim ]; then
+    # The first desktop use loads the desktop facilities: the key reader and the system watch start.
+    curl -s -H @"$work/auth" -H 'Content-Type: application/json' -d '{"cmd":"get_active_app_context","args":{}}' \
+      "$base/invoke" >/dev/null
+    wait_for 10 grep -q '\[watch ' "$work/core.log"
+  fi
 fi
 sleep 1
 
