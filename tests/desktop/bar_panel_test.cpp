@@ -88,6 +88,17 @@ bool on_all_workspaces(Display* d, Window w) {
     return all;
 }
 
+bool has_property(Display* d, Window w, const char* name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 4, False, AnyPropertyType, &type,
+                                          &format, &count, &after, &data) == Success && type != None;
+    if (data) XFree(data);
+    return found;
+}
+
 // What this process asked of the X server has reached it.
 void flush_gdk() { XSync(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), False); }
 
@@ -155,17 +166,21 @@ TEST_F(BarPanelDesktop, ShownItLeavesTheFocusAndTakesClicksOnlyOverItsParts) {
     EXPECT_TRUE(input_shape(x, bar).empty()) << "a fresh panel takes no clicks";
 
     ASSERT_TRUE(test::call("toggle_floating_pill", {{"pillMode", true}}).ok);
-    // Once the window manager has put it on every workspace, above the others, it has also
-    // decided about the focus.
-    ASSERT_TRUE(pump_until([&] {
-        return window_has_state(x, bar, "_NET_WM_STATE_ABOVE") && on_all_workspaces(x, bar);
-    }));
+    // Once the window manager has framed and mapped it, it has also decided about the focus.
     XWindowAttributes attributes{};
-    XGetWindowAttributes(x, bar, &attributes);
-    EXPECT_EQ(attributes.map_state, IsViewable);
+    ASSERT_TRUE(pump_until([&] {
+        XGetWindowAttributes(x, bar, &attributes);
+        return attributes.map_state == IsViewable && has_property(x, bar, "_NET_FRAME_EXTENTS");
+    }));
+    EXPECT_TRUE(window_has_state(x, bar, "_NET_WM_STATE_ABOVE"));
+    EXPECT_TRUE(on_all_workspaces(x, bar));
     EXPECT_EQ(attributes.width, 308);
     EXPECT_EQ(attributes.height, 270);
     EXPECT_EQ(input_focus(x), focused) << "showing the bar took the focus";
+    XWMHints* hints = XGetWMHints(x, bar);
+    ASSERT_TRUE(hints);
+    EXPECT_TRUE((hints->flags & InputHint) && !hints->input) << "the window tells the window manager it takes no focus";
+    XFree(hints);
     EXPECT_FALSE(shell->bar_panel()->main_window_focused());
 
     ASSERT_TRUE(test::call("set_bar_hit_rects", {{"rects", {{100, 220, 108, 40}, {10.5, 230, 20, 20}}}}).ok);
