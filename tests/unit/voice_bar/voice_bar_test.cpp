@@ -64,6 +64,14 @@ struct VoiceBarTest : test::GestureApp {
     }
 };
 
+TEST_F(VoiceBarTest, StartUpSaysWhetherTheBarIsAPanel) {
+    ::testing::internal::CaptureStdout();
+    make_panel();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[bar] panel=true (shows over full-screen apps)\n");
+    EXPECT_TRUE(panel.record().made);
+    EXPECT_TRUE(panel.record().click_rects.empty()) << "a fresh panel takes no clicks";
+}
+
 TEST_F(VoiceBarTest, ShowHideAndTheIdleBar) {
     struct Step {
         const char* command;
@@ -117,7 +125,9 @@ TEST_F(VoiceBarTest, WithoutABarWindowNothingHappens) {
     auto h = app::handle();
     h.bar_panel = &windowless;
     app::set_handle(h);
+    ::testing::internal::CaptureStdout();
     make_panel();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[bar] panel=false (no window)\n");
     for (const char* command : {"toggle_floating_pill", "set_idle_bar_enabled"})
         ASSERT_TRUE(call(command, {{"pillMode", true}, {"enabled", true}}));
     ticks(30);
