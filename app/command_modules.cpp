@@ -8,6 +8,7 @@
 #include "rescue/commands.h"
 #include "system/commands.h"
 #include "updater/commands.h"
+#include "voice_bar/commands.h"
 
 namespace kelvo::app {
 
@@ -20,6 +21,7 @@ void install_all_commands() {
     updater::install_commands();
     notes::install_commands();
     rescue::install_commands();
+    voice_bar::install_commands();
 }
 
 }  // namespace kelvo::app

@@ -33,6 +33,7 @@ Handle handle_for(platform::Backend& backend) {
     h.notifications = backend.notifications.get();
     h.tray = backend.tray.get();
     h.transcripts = backend.transcripts.get();
+    h.bar_panel = backend.bar_panel;
     return h;
 }
 

@@ -3,6 +3,7 @@
 // facilities (windows, events, programs, time, the desktop, the keyring, the microphone, the
 // system recogniser). Features reach them only through it, never by naming a backend.
 #include "platform/audio_input.h"
+#include "platform/bar_panel.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/keyring.h"
@@ -32,6 +33,7 @@ struct Handle {
     platform::NotificationCentre* notifications = nullptr;  // null: no notifications ("unavailable")
     platform::Tray* tray = nullptr;              // null: no tray item
     platform::TranscriptScript* transcripts = nullptr;  // null: the speech engine answers (always on Linux)
+    platform::BarPanel* bar_panel = nullptr;     // null: no bar window of our own (a page in a browser)
 };
 
 // Installs the handle. The process does this once; tests may install their own.

@@ -84,6 +84,8 @@ platform::GtkShellOptions desktop_shell_options() {
     options.page_entry = std::string(config::page_entry);
     if (config::page_from_dev_server) options.dev_server = "http://localhost:" + std::to_string(config::dev_server_port);
     options.on_message = bridge::on_window_message;
+    options.bar_window = "pill";
+    options.focus_window = "main";
     options.log = [](const std::string& line) { log::line(line); };
     return options;
 }
@@ -143,6 +145,7 @@ int main(int argc, char** argv) {
         std::string gtk_error;
         // The windows' module (GTK, WebKitGTK) is loaded only here: serving the page never maps it.
         if (auto gtk = platform::load_windows(desktop_shell_options(), gtk_error)) {
+            b.bar_panel = platform::windows_bar_panel(*gtk);
             b.shell = std::move(gtk);
             // The tray item needs GTK too, so it comes with the windows.
             b.tray = platform::load_tray(*b.shell, {platform::tray_icon_folder(std::getenv("XDG_RUNTIME_DIR"), ::geteuid()),

@@ -13,6 +13,8 @@
 #include "rescue/rescue.h"
 #include "system/commands.h"
 #include "updater/commands.h"
+#include "voice_bar/bar.h"
+#include "voice_bar/bar_tracker.h"
 
 namespace kelvo::setup {
 namespace {
@@ -29,8 +31,8 @@ void apply_main_window_colour() {
 void start_speech_model_prewarm() { dictation::start_prewarm(); }
 void start_english_recogniser_lookup() { dictation::start_english_locale_lookup(); }
 void install_notification_bridge() { notes::install_notification_bridge(); }
-void read_saved_bar_position() {}
-void make_voice_bar_panel() {}
+void read_saved_bar_position() { voice_bar::load_saved_position(); }
+void make_voice_bar_panel() { voice_bar::make_panel(); }
 void free_fn_key_for_dictation() { system::free_fn_key_for_dictation(); }
 void start_updater_task() { updater::start(); }
 void write_permission_report() { system::write_permission_report(); }
@@ -41,8 +43,12 @@ void add_dock_menu() { rescue::start_handoff_listener(rescue::handoff_socket_pat
 // a windowed one at once.
 void start_bar_tracker_and_fn_poller() {
     const auto desktop = app::handle().desktop;
-    if (windowed_start || !desktop.when_loaded) gestures::start_key_gestures();
-    else desktop.when_loaded(gestures::start_key_gestures);
+    const auto start = [] {
+        voice_bar::start_bar_tracker();
+        gestures::start_key_gestures();
+    };
+    if (windowed_start || !desktop.when_loaded) start();
+    else desktop.when_loaded(start);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "app/events.h"
 #include "app/log.h"
 #include "dictation/wav_file.h"
+#include "platform/sim/sim_bar_panel_control.h"
 #include "platform/sim/sim_clock.h"
 #include "platform/sim/sim_desktop_control.h"
 #include "platform/sim/sim_notifications_control.h"
@@ -114,6 +115,9 @@ bridge::Answer handle(const Facilities& sim, const ordered_json& request) {
     if (*op == "keys") return answer(platform::script_sim_keys(sim.parts.keys, script));
     if (*op == "tray") return answer(platform::script_sim_tray(sim.parts.tray, script));
     if (*op == "transcriber") return answer(platform::script_sim_transcripts(sim.parts.transcripts, script));
+    if (*op == "pointer") return answer(platform::script_sim_pointer(sim.parts.bar_panel, script));
+    if (*op == "monitors") return answer(platform::script_sim_monitors(sim.parts.bar_panel, script));
+    if (*op == "panel") return answer(platform::script_sim_panel(sim.parts.bar_panel, script));
     if (sim.parts.desktop)
         if (auto reply = platform::sim_desktop_op(*sim.parts.desktop, *op, script)) return answer(*reply);
     return fail("bad_request: unknown op " + text::for_log(*op, quoted_op_bytes));

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# CPU of the running process with the dictation key's and the safety net's long-running threads
-# active and no dictation: the hold-tick poller (14 ms), the key reader (XInput2 thread, or the
-# polled key map), the watchdog (0.5 s) and the system watch (2 s), over IDLE_SECONDS (60).
-#   bash bench/gesture_threads_cpu.sh sim       --sim --serve (the sim keys)
+# CPU of the running process with the dictation key's, the Voice Bar's and the safety net's
+# long-running threads active and no dictation: the hold-tick poller (14 ms), the key reader
+# (XInput2 thread, or the polled key map), the bar tracker (40 ms), the watchdog (0.5 s) and the
+# system watch (2 s), over IDLE_SECONDS (60).
+#   bash bench/gesture_threads_cpu.sh sim       --sim --serve (the sim keys, the sim bar window)
 #   bash bench/gesture_threads_cpu.sh linux     --serve on a private Xvfb, the desktop loaded
 #   bash bench/gesture_threads_cpu.sh polling   the same on an Xvfb without XInput2
-#   bash bench/gesture_threads_cpu.sh windowed  the windows on a private Xvfb and session bus, the
-#                                               tray item shown by a panel (tests/desktop/tray_host.py)
+#   bash bench/gesture_threads_cpu.sh windowed  the windows (the GTK bar panel) on a private Xvfb and
+#                                               session bus, the tray item shown by a panel
+#                                               (tests/desktop/tray_host.py); the web views' own
+#                                               processes are not counted
 # prints "gesture_threads_cpu_percent=.. mode=.. seconds=.. threads=.."
 set -euo pipefail
 mode=${1:-sim}
@@ -54,13 +57,13 @@ if [ "$mode" = windowed ]; then
   /usr/bin/python3 "$(dirname "$0")/../tests/desktop/tray_host.py" "$work/host.in" >"$work/host.out" 2>&1 &
   pids+=($!)
   wait_for 10 grep -qx ready "$work/host.out"
-  XDG_RUNTIME_DIR=$work "$bin" --log "$work/core.log" >"$work/out" 2>&1 &
+  XDG_RUNTIME_DIR=$work XDG_DATA_HOME=$work/data "$bin" --log "$work/core.log" >"$work/out" 2>&1 &
   core=$!
   pids+=($core)
   wait_for 30 grep -q '^menu ' "$work/host.out"
   wait_for 10 grep -q '\[watch ' "$work/core.log"
 else
-  XDG_RUNTIME_DIR=$work "$bin" "${args[@]}" --port 0 --log "$work/core.log" >"$work/out" 2>&1 &
+  XDG_RUNTIME_DIR=$work XDG_DATA_HOME=$work/data "$bin" "${args[@]}" --port 0 --log "$work/core.log" >"$work/out" 2>&1 &
   core=$!
   pids+=($core)
   pattern='^Kelvo Flow page: (http://127\.0\.0\.1:[0-9]+)/#token=([A-Za-z0-9_-]+)$'

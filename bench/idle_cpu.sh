@@ -58,7 +58,7 @@ done
 
 if $after_call; then
   # One call on a connection that then stays open and silent, held on descriptor 5.
-  body='{"cmd":"bar_hold","args":{}}'
+  body='{"cmd":"set_bar_hit_rects","args":{"rects":[]}}'
   exec 5<>"/dev/tcp/127.0.0.1/$CORE_PORT"
   printf 'POST /invoke HTTP/1.1\r\nHost: 127.0.0.1:%s\r\nAuthorization: Bearer %s\r\nContent-Type: application/json\r\nContent-Length: %d\r\n\r\n%s' \
     "$CORE_PORT" "$CORE_TOKEN" ${#body} "$body" >&5

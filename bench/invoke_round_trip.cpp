@@ -112,8 +112,8 @@ void invoke_round_trip(benchmark::State& state, const std::string& body, const s
     state.counters["connections"] = connections;
 }
 
-BENCHMARK_CAPTURE(invoke_round_trip, bar_hold, std::string(R"({"cmd":"bar_hold","args":{}})"),
-                  std::string(R"({"err":"not_available: bar_hold is not built yet"})"))
+BENCHMARK_CAPTURE(invoke_round_trip, set_bar_hit_rects, std::string(R"({"cmd":"set_bar_hit_rects","args":{"rects":[]}})"),
+                  std::string(R"({"ok":null})"))
     ->Iterations(10000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);

@@ -36,7 +36,7 @@ invoke_counter() {
 # verdict VALUE AIM: "met" when VALUE < AIM.
 verdict() { awk -v v="$1" -v a="$2" 'BEGIN { print (v != "" && v + 0 < a + 0) ? "met" : "MISSED" }'; }
 
-bh50=$(invoke_counter bar_hold p50_ms); bh99=$(invoke_counter bar_hold p99_ms)
+bh50=$(invoke_counter set_bar_hit_rects p50_ms); bh99=$(invoke_counter set_bar_hit_rects p99_ms)
 dl50=$(invoke_counter debug_log p50_ms); dl99=$(invoke_counter debug_log p99_ms)
 idle=$(value idle_cpu_percent "$work/idle.txt")
 idle_call=$(value idle_cpu_percent "$work/idle_after_call.txt")
@@ -45,7 +45,7 @@ rss=$(value rss_kib "$work/idle.txt")
 echo
 printf '%-40s %-22s %-12s %s\n' figure value aim verdict
 row() { printf '%-40s %-22s %-12s %s\n' "$@"; }
-row "invoke bar_hold p50 / p99" "$bh50 / $bh99 ms" "0.3 / 2 ms" "$(verdict "$bh50" 0.3) / $(verdict "$bh99" 2)"
+row "invoke set_bar_hit_rects p50 / p99" "$bh50 / $bh99 ms" "0.3 / 2 ms" "$(verdict "$bh50" 0.3) / $(verdict "$bh99" 2)"
 row "invoke debug_log p50 / p99" "$dl50 / $dl99 ms" "0.3 / 2 ms" "$(verdict "$dl50" 0.3) / $(verdict "$dl99" 2)"
 row "idle CPU, event stream open" "$idle %" "0.1 %" "$(verdict "$idle" 0.1)"
 row "idle CPU, just after a call" "$idle_call %" "0.1 %" "$(verdict "$idle_call" 0.1)"
@@ -57,7 +57,7 @@ s50=$(value address_median_ms "$work/startup_serve.txt"); smax=$(value address_m
 row "  the same with --serve" "$s50 / $smax ms" "100 ms" "$(verdict "$s50" 100) / $(verdict "$smax" 100)"
 row "start to page served, median / max" \
   "$(value page_median_ms "$work/startup.txt") / $(value page_max_ms "$work/startup.txt") ms" "-" "-"
-echo "connections opened by the one client over 10,000 calls: bar_hold $(invoke_counter bar_hold connections %d)," \
+echo "connections opened by the one client over 10,000 calls: set_bar_hit_rects $(invoke_counter set_bar_hit_rects connections %d)," \
   "debug_log $(invoke_counter debug_log connections %d)"
 echo "load average while measuring: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 

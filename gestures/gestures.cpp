@@ -13,7 +13,7 @@
 #include "rescue/rescue.h"
 #include "rescue/system_watch.h"
 #include "system/dictation_key.h"
-#include "voice_bar/bar_display.h"
+#include "voice_bar/bar.h"
 
 namespace kelvo::gestures {
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/audio_input.h"
+#include "platform/bar_panel.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/keyring.h"
@@ -24,6 +25,7 @@
 namespace kelvo::platform {
 
 class SimAudioInput;
+class SimBarPanel;
 class SimClock;
 class SimDesktop;
 class SimKeys;
@@ -46,6 +48,7 @@ struct SimParts {
     SimKeys* keys = nullptr;
     SimTray* tray = nullptr;
     SimTranscripts* transcripts = nullptr;
+    SimBarPanel* bar_panel = nullptr;
 };
 
 // Owns every facility; lives as long as the process (detached threads may use it until exit).
@@ -62,6 +65,8 @@ struct Backend {
     std::unique_ptr<NotificationCentre> notifications;  // reminders; uses the clock
     std::unique_ptr<Shell> shell;            // null until the application makes it (GTK or headless)
     std::unique_ptr<Tray> tray;              // null: no tray item
+    std::unique_ptr<BarPanel> sim_bar_panel;  // the sim's bar window (the GTK shell owns the real one)
+    BarPanel* bar_panel = nullptr;           // null: no bar window of our own
     std::unique_ptr<KeyWatch> sim_keys;      // the sim's key timeline (on Linux the desktop module owns its reader)
     std::unique_ptr<TranscriptScript> transcripts;  // written transcripts (sim only); null: the engine answers
     SimParts sim;

@@ -11,7 +11,7 @@
 #include "gestures/gestures.h"
 #include "platform/text/log_text.h"
 #include "rescue/system_watch.h"
-#include "voice_bar/bar_display.h"
+#include "voice_bar/bar.h"
 
 namespace kelvo::rescue {
 namespace {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/linux/gtk_bar_panel.h"
 #include "platform/linux/gtk_main_queue.h"
 #include "platform/linux/gtk_page_text.h"
 #include "platform/linux/gtk_windows.h"
@@ -29,6 +30,7 @@ struct GtkShell::Impl {
     std::thread::id main_thread = std::this_thread::get_id();
     std::shared_ptr<MainQueue> queue;
     std::unique_ptr<PageWindows> windows;
+    std::unique_ptr<GtkBarPanel> bar_panel;  // goes before the windows it works on
     GtkSettings* settings = nullptr;
     std::atomic<Theme> theme{Theme::light};
 
@@ -102,6 +104,7 @@ struct GtkShell::Impl {
 GtkShell::Impl::~Impl() {
     queue->close();
     if (settings) g_signal_handlers_disconnect_by_data(settings, this);
+    bar_panel.reset();
     windows.reset();
 }
 
@@ -134,6 +137,9 @@ std::unique_ptr<GtkShell> GtkShell::create(GtkShellOptions options, std::string&
                           std::move(options.dev_server), std::move(options.on_message), report, impl->queue};
         impl->windows = std::make_unique<PageWindows>(std::move(page));
         if (!impl->windows->create(options.windows, error)) return nullptr;
+        PageWindow* bar = options.bar_window.empty() ? nullptr : impl->windows->find(options.bar_window);
+        PageWindow* focus = options.focus_window.empty() ? nullptr : impl->windows->find(options.focus_window);
+        impl->bar_panel = std::make_unique<GtkBarPanel>(bar, focus, impl->queue, report);
         return std::unique_ptr<GtkShell>(new GtkShell(std::move(impl)));
     } catch (const std::exception& e) {
         error = std::string("cannot start the desktop shell: ") + e.what();
@@ -220,6 +226,8 @@ void GtkShell::deliver_event(const std::string& target, const std::string& name,
     Impl* impl = impl_.get();
     impl->queue->post([impl, target, script = std::move(*script)] { impl->windows->deliver(target, script); });
 }
+
+BarPanel* GtkShell::bar_panel() { return impl_->bar_panel.get(); }
 
 void GtkShell::run_on_main(std::function<void()> task) { impl_->queue->post(std::move(task)); }
 

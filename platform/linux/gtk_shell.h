@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/bar_panel.h"
 #include "platform/shell.h"
 
 namespace kelvo::platform {
@@ -21,6 +22,8 @@ struct GtkShellOptions {
     std::string page_entry = "index.html";
     std::string dev_server;        // "http://localhost:1420": load the page from there instead
     PageMessages on_message;
+    std::string bar_window;    // the window made a panel by `bar_panel()` ("" for none)
+    std::string focus_window;  // the window whose focus the panel reports
     std::function<void(const std::string& line)> log;  // the shell's diagnostics, one line each
 };
 
@@ -48,6 +51,9 @@ public:
     void run_on_main(std::function<void()> task) override;
     int run_event_loop(std::function<void()> setup) override;
     bool request_exit(int code) override;
+
+    // The bar window's panel facility; lives as long as the shell.
+    BarPanel* bar_panel();
 
     struct Impl;
 

@@ -38,4 +38,10 @@ std::unique_ptr<Tray> load_tray(Shell& shell, GtkTrayOptions options) {
     return std::make_unique<MissingTray>(error);
 }
 
+BarPanel* windows_bar_panel(Shell& shell) {
+    const ModuleEntry entry = open_module(windows_module_file, windows_bar_panel_entry);
+    if (!entry.symbol) return nullptr;
+    return reinterpret_cast<WindowsBarPanel*>(entry.symbol)(&shell);
+}
+
 }  // namespace kelvo::platform

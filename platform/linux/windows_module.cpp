@@ -41,3 +41,12 @@ extern "C" __attribute__((visibility("default"))) kelvo::platform::Tray* kelvo_t
     }
     return nullptr;
 }
+
+extern "C" __attribute__((visibility("default"))) kelvo::platform::BarPanel* kelvo_windows_bar_panel(
+    kelvo::platform::Shell* shell) {
+    using namespace kelvo::platform;
+    static_assert(std::is_same_v<decltype(kelvo_windows_bar_panel), WindowsBarPanel>);
+    // Only this module's entry makes shells, so every shell it is given is one of ours.
+    auto* gtk = static_cast<GtkShell*>(shell);
+    return gtk ? gtk->bar_panel() : nullptr;
+}

@@ -12,14 +12,19 @@ namespace kelvo::platform {
 inline constexpr const char* windows_module_file = "kelvo-flow-windows.so";
 inline constexpr const char* windows_module_entry = "kelvo_windows_create";
 inline constexpr const char* tray_module_entry = "kelvo_tray_create";
+inline constexpr const char* windows_bar_panel_entry = "kelvo_windows_bar_panel";
 
 // The entry point: null with `error` set when `build_id` is not the module's own or the
 // windows cannot be made. Never throws.
 using WindowsCreate = Shell*(const char* build_id, GtkShellOptions* options, std::string* error);
+// The bar window's panel of a shell that entry made (null for any other shell).
+using WindowsBarPanel = BarPanel*(Shell* shell);
 
 // Loads the module and makes the windows; null with `error` set when the module is missing,
 // broken, from another build, or there is no display.
 std::unique_ptr<Shell> load_windows(GtkShellOptions options, std::string& error);
+// The panel of a shell `load_windows` made; null when the module offers none.
+BarPanel* windows_bar_panel(Shell& shell);
 
 // The tray entry point: the tray item on the shell `load_windows` made. Null with `error` set when
 // `build_id` is not the module's own. Never throws.

@@ -2,6 +2,7 @@
 #include "platform/backend.h"
 
 #include "platform/sim/sim_audio_input.h"
+#include "platform/sim/sim_bar_panel.h"
 #include "platform/sim/sim_clock.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_keyring.h"
@@ -28,6 +29,7 @@ Backend sim_backend(const SimBackendParams& params) {
     auto keys = std::make_unique<SimKeys>(*clock);
     auto tray = std::make_unique<SimTray>();
     auto transcripts = std::make_unique<SimTranscripts>();
+    auto bar_panel = std::make_unique<SimBarPanel>();
 
     SimSpeech::Script script;
     script.auth_status = speech_status::not_determined;  // a run scripts it before relying on it
@@ -39,7 +41,9 @@ Backend sim_backend(const SimBackendParams& params) {
     b.notifications = std::make_unique<ScheduledNotifications>(*clock, notices, params.reminders_file, nullptr);
 
     b.sim = {clock.get(), processes.get(), desktop.get(), microphone.get(), speech.get(),
-             updater.get(), notices.get(), keys.get(), tray.get(), transcripts.get()};
+             updater.get(), notices.get(), keys.get(), tray.get(), transcripts.get(), bar_panel.get()};
+    b.bar_panel = bar_panel.get();
+    b.sim_bar_panel = std::move(bar_panel);
     b.desktop = desktop->desktop();
     b.desktop.key_watch = keys.get();
     b.sim_keys = std::move(keys);

@@ -86,6 +86,8 @@ pill_ids=$(titled "Kelvo Flow Voice Bar")
 for id in $pill_ids; do
     [ "$(map_state "$id")" = IsViewable ] && fail "the Voice Bar is mapped at launch"
 done
+grep -q '^\[bar\] panel=true (shows over full-screen apps)$' "$tmp/kelvo.log" ||
+    fail "the Voice Bar window was not made a panel"
 
 # The page reports its start through the bridge; the core logs it as a [ui] line.
 page_started() { alive && grep -Eq '\[ui\] .*\bmain\b' "$tmp/kelvo.log" 2>/dev/null; }

@@ -297,6 +297,8 @@ TEST(Bridge, CommandsNotBuiltYet) {
         "reminders_open_settings",
         "update_check", "update_state", "update_restart",
         "voice_state", "stop_listening_now", "system_watch",
+        "bar_press", "bar_hold", "bar_release", "bar_drag_start", "set_bar_hit_rects", "toggle_floating_pill",
+        "trigger_pill_action", "set_idle_bar_enabled",
     };
     std::set<std::string_view> expected;
     for (const auto& c : bridge::command_table())

@@ -109,6 +109,9 @@ TEST_F(BrowserTransportTest, CallsAnswerOkOrErr) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(res->body, R"({"err":"bad_request: bar_press needs the argument assistant"})");
+    res = invoke(R"({"cmd":"set_bar_hit_rects","args":{"rects":[]}})", auth());
+    EXPECT_EQ(res->body, R"({"ok":null})");
+    bridge::clear_handlers_for_tests();  // as a build without that module answers
     res = invoke(R"({"cmd":"bar_release"})", auth());
     EXPECT_EQ(res->body, R"({"err":"not_available: bar_release is not built yet"})");
 }
