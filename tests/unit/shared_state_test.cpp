@@ -73,6 +73,10 @@ TEST(SharedState, OneInstanceWithIdleValues) {
 }
 
 struct LongRunningThreads : test::SimApp {
+    // Lives as long as the fixture: once the clock is released at tear-down, the loop ticks on
+    // until it is stopped, after the test body's own variables are gone.
+    std::atomic<int> ticks{0};
+
     void TearDown() override {
         clock.release_all();
         threads::stop_all_for_tests();
@@ -81,7 +85,6 @@ struct LongRunningThreads : test::SimApp {
 };
 
 TEST_F(LongRunningThreads, ATickThatThrowsDoesNotEndTheLoopOrTheProcess) {
-    std::atomic<int> ticks{0};
     ::testing::internal::CaptureStdout();
     threads::start_long_running("watchdog", std::chrono::milliseconds(500), clock, [&] {
         if (++ticks == 1) throw std::runtime_error("first tick fails");
