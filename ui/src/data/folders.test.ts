@@ -105,6 +105,30 @@ describe('filing a folder note', () => {
     expect(env.storage.json('wf_smart_folders_v1@acct:u1')).toHaveLength(4);
     expect(env.storage.getItem('wf_smart_folders_v1')).toBeNull();
   });
+
+  it('sends the writes of one document one after another, so the newest text is the one left on disk', async () => {
+    const { store, env } = setUp();
+    // The core answers each write when the test says, as a busy worker pool would.
+    const pending: Array<() => void> = [];
+    env.bridge.answer('save_smart_folder_doc', () => new Promise((resolve) => pending.push(() => resolve('/path'))));
+    store.fileNote('Work', 'a', 'First.', { entryId: 'e1' });
+    store.fileNote('Work', 'a', 'Second.', { entryId: 'e1' });
+    store.fileNote('Ideas', 'b', 'Elsewhere.');
+    await settle();
+    const sent = () => env.bridge.callsOf('save_smart_folder_doc').map((c) => [c.folderName, String(c.markdownContent).includes('Second.')]);
+    // Another folder's document does not wait.
+    expect(sent()).toEqual([['Work', false], ['Ideas', false]]);
+    pending.shift()!();
+    await settle();
+    expect(sent()).toEqual([['Work', false], ['Ideas', false], ['Work', true]]);
+    // A write the core refuses does not hold the next one back.
+    env.bridge.answer('save_smart_folder_doc', () => Promise.reject('io_error: disk full'));
+    store.fileNote('Ideas', 'c', 'Third.');
+    pending.shift()!();
+    store.fileNote('Ideas', 'd', 'Fourth.');
+    await settle();
+    expect(env.bridge.callsOf('save_smart_folder_doc').map((c) => c.folderName)).toEqual(['Work', 'Ideas', 'Work', 'Ideas', 'Ideas']);
+  });
 });
 
 describe('renaming, deleting and flags', () => {
@@ -155,7 +179,7 @@ describe('renaming, deleting and flags', () => {
     expect(removed).toEqual(['saved-messages', 'work']);
   });
 
-  it('note flags change the note and rewrite the document; folder pin and sync do not', () => {
+  it('note flags change the note and rewrite the document; folder pin and sync do not', async () => {
     const syncs: number[] = [];
     const { store, env } = setUp(undefined, { requestSync: (ms) => syncs.push(ms) });
     const { entryId } = store.fileNote('Work', 'a', 'A.', { entryId: 'e1' });
@@ -168,9 +192,11 @@ describe('renaming, deleting and flags', () => {
     expect(store.smartFolders.get()[1].entries[0].remindOff).toBeUndefined();
     store.setNotePinned('work', 'e1', true);
     store.deleteFolderEntry('work', 'e1');
+    await settle();
     expect(writes()).toBe(before + 4);
     store.setFolderPinned('work', true);
     store.setFolderSync('work', true);
+    await settle();
     expect(writes()).toBe(before + 4);
     expect(store.smartFolders.get()[1]).toMatchObject({ pinned: true, sync: true, entries: [] });
     expect(syncs).toEqual([300]);

@@ -164,6 +164,10 @@ export function createFoldersStore(env: StoreEnv, deps: FolderDeps): FoldersStor
   const selectedFolderId = createStore<string | null>(null);
   const space = () => env.spaceEmail || null;
 
+  // The core writes on a pool of workers, so two writes of one document sent together could land
+  // in either order and leave the older text on disk: each waits for the one before it.
+  const documentWrites = new Map<string, Promise<void>>();
+
   function writeDocument(folder: Folder): Promise<void> {
     const markdownContent = folderDocument(folder, {
       now: env.now(),
@@ -171,7 +175,16 @@ export function createFoldersStore(env: StoreEnv, deps: FolderDeps): FoldersStor
       platform: env.platform(),
       locale: env.locale,
     });
-    return invokeQuietly(() => env.invoke('save_smart_folder_doc', { folderName: folder.name, markdownContent, space: space() }));
+    const args = { folderName: folder.name, markdownContent, space: space() };
+    const key = JSON.stringify([args.space, args.folderName]);
+    const write = () => invokeQuietly(() => env.invoke('save_smart_folder_doc', args));
+    const before = documentWrites.get(key);
+    const written = before ? before.then(write) : write();
+    documentWrites.set(key, written);
+    void written.then(() => {
+      if (documentWrites.get(key) === written) documentWrites.delete(key);
+    });
+    return written;
   }
 
   const byId = (id: string) => smartFolders.get().find((f) => f.id === id);
