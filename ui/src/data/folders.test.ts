@@ -129,6 +129,26 @@ describe('filing a folder note', () => {
     await settle();
     expect(env.bridge.callsOf('save_smart_folder_doc').map((c) => c.folderName)).toEqual(['Work', 'Ideas', 'Work', 'Ideas', 'Ideas']);
   });
+
+  it('trashes or renames a folder only after its document was written, so it is not written again afterwards', async () => {
+    const { store, env } = setUp();
+    const pending: Array<() => void> = [];
+    env.bridge.answer('save_smart_folder_doc', () => new Promise((resolve) => pending.push(() => resolve('/path'))));
+    env.bridge.answer('trash_smart_folder_doc', () => null);
+    env.bridge.answer('rename_smart_folder_doc', () => null);
+    store.fileNote('Work', 'a', 'A.');
+    store.deleteFolder('work');
+    store.fileNote('Ideas', 'b', 'B.');
+    const renaming = store.renameFolder('ideas', 'Thoughts');
+    await settle();
+    expect(env.bridge.callsOf('trash_smart_folder_doc')).toEqual([]);
+    expect(env.bridge.callsOf('rename_smart_folder_doc')).toEqual([]);
+    pending.shift()!();
+    pending.shift()!();
+    await renaming;
+    expect(env.bridge.callsOf('trash_smart_folder_doc')).toEqual([{ folderName: 'Work', space: null }]);
+    expect(env.bridge.callsOf('rename_smart_folder_doc')).toEqual([{ oldName: 'Ideas', newName: 'Thoughts', space: null }]);
+  });
 });
 
 describe('renaming, deleting and flags', () => {

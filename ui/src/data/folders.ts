@@ -164,9 +164,22 @@ export function createFoldersStore(env: StoreEnv, deps: FolderDeps): FoldersStor
   const selectedFolderId = createStore<string | null>(null);
   const space = () => env.spaceEmail || null;
 
-  // The core writes on a pool of workers, so two writes of one document sent together could land
-  // in either order and leave the older text on disk: each waits for the one before it.
-  const documentWrites = new Map<string, Promise<void>>();
+  // The core works on a pool of workers, so two commands about one folder's document sent together
+  // could land in either order: an older text written last, or a trashed folder written again.
+  // Each waits for the one sent before it.
+  const documentWork = new Map<string, Promise<void>>();
+
+  function inOrder(folderName: string, command: () => Promise<unknown>): Promise<void> {
+    const key = JSON.stringify([space(), folderName]);
+    const run = () => invokeQuietly(command);
+    const before = documentWork.get(key);
+    const done = before ? before.then(run) : run();
+    documentWork.set(key, done);
+    void done.then(() => {
+      if (documentWork.get(key) === done) documentWork.delete(key);
+    });
+    return done;
+  }
 
   function writeDocument(folder: Folder): Promise<void> {
     const markdownContent = folderDocument(folder, {
@@ -176,15 +189,7 @@ export function createFoldersStore(env: StoreEnv, deps: FolderDeps): FoldersStor
       locale: env.locale,
     });
     const args = { folderName: folder.name, markdownContent, space: space() };
-    const key = JSON.stringify([args.space, args.folderName]);
-    const write = () => invokeQuietly(() => env.invoke('save_smart_folder_doc', args));
-    const before = documentWrites.get(key);
-    const written = before ? before.then(write) : write();
-    documentWrites.set(key, written);
-    void written.then(() => {
-      if (documentWrites.get(key) === written) documentWrites.delete(key);
-    });
-    return written;
+    return inOrder(folder.name, () => env.invoke('save_smart_folder_doc', args));
   }
 
   const byId = (id: string) => smartFolders.get().find((f) => f.id === id);
@@ -286,7 +291,8 @@ export function createFoldersStore(env: StoreEnv, deps: FolderDeps): FoldersStor
     if (name === folder.name) return true;
     if (smartFolders.get().some((f) => f.id !== id && same(f.name, name))) return false;
     const oldName = folder.name;
-    await invokeQuietly(() => env.invoke('rename_smart_folder_doc', { oldName, newName: name, space: space() }));
+    const args = { oldName, newName: name, space: space() };
+    await inOrder(oldName, () => env.invoke('rename_smart_folder_doc', args));
     // Read again: the list may have changed while the core worked.
     changeFolder(id, (f) => ({
       ...f,
@@ -303,7 +309,8 @@ export function createFoldersStore(env: StoreEnv, deps: FolderDeps): FoldersStor
       changeFolder(id, (f) => ({ ...f, entries: [] }));
     } else {
       smartFolders.set((list) => list.filter((f) => f.id !== id));
-      void invokeQuietly(() => env.invoke('trash_smart_folder_doc', { folderName: folder.name, space: space() }));
+      const args = { folderName: folder.name, space: space() };
+      void inOrder(folder.name, () => env.invoke('trash_smart_folder_doc', args));
       if (selectedFolderId.get() === id) selectedFolderId.set(null);
     }
     deps.removeMagicScope(id);
@@ -393,7 +400,10 @@ export function createFoldersStore(env: StoreEnv, deps: FolderDeps): FoldersStor
       const removedNames = smartFolders.get().filter((f) => !next.some((n) => n.name === f.name)).map((f) => f.name);
       smartFolders.set(next);
       for (const folder of next) if (before.get(folder.id) !== JSON.stringify(folder)) void writeDocument(folder);
-      for (const folderName of removedNames) void invokeQuietly(() => env.invoke('trash_smart_folder_doc', { folderName, space: space() }));
+      for (const folderName of removedNames) {
+        const args = { folderName, space: space() };
+        void inOrder(folderName, () => env.invoke('trash_smart_folder_doc', args));
+      }
       const selected = selectedFolderId.get();
       if (selected && !next.some((f) => f.id === selected)) selectedFolderId.set(null);
     },
