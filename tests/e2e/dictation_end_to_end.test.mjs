@@ -1,7 +1,8 @@
 // A whole dictation on --sim with both windows open: the dictation key held while the microphone
 // plays sound, the scripted transcript cleaned up and polished by a stand-in Kelvo Engine, pasted
 // into the application in front, recorded in the main page's history and folders (and their
-// documents on disk), while the Voice Bar page goes through listening, processing and its notice.
+// documents on disk), while the Voice Bar page goes through listening, processing and its notice;
+// polishing switched off, the engine down, and Esc while listening.
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -241,6 +242,39 @@ describe('dictation end to end in both windows', { timeout: 60000 }, () => {
     assert.deepEqual((await barPhases()).slice(0, 3), ['listening', 'processing', 'notice']);
   });
 
+  it('with polishing switched off, pastes the basic clean-up without asking the engine and still keeps the copy', async () => {
+    await state(() => window.__kelvo_e2e.main.current().styles.aiPolishEnabled.set(false));
+    const said = 'uh call the plumber tomorrow';
+    await app.sim({ op: 'transcriber', clear: true, queue: [said] });
+    const asked = engine.requests.length;
+    const before = (await keystrokes()).length;
+
+    await app.sim({
+      op: 'keys',
+      timeline: [
+        { key: 'dictation', down: true },
+        { key: 'dictation', down: false, after_ms: 1000 },
+      ],
+    });
+    const notice = await drawnNotice('Inserted');
+    assert.match(notice.detail, /^Saved to Saved Messages · \d+\.\d s$/);
+    await waitFor('the dictation to end', idle);
+    await state(() => window.__kelvo_e2e.main.current().styles.aiPolishEnabled.set(true));
+
+    assert.equal(engine.requests.length, asked, 'the engine is not asked');
+    const record = await state(() => window.__kelvo_e2e.main.current().history.history.get()[0]);
+    assert.equal(record.rawText, said);
+    assert.equal(record.polishedText, 'Call the plumber tomorrow.');
+    assert.equal((await app.sim({ op: 'clipboard' })).text, record.polishedText);
+    assert.equal((await keystrokes()).length, before + 2, 'the paste keystroke was sent');
+    // The copy is made for every dictation the engine may be asked about, which is decided by who
+    // asks (a dictation from the key), not by the polishing setting.
+    const saved = await state(() =>
+      window.__kelvo_e2e.main.current().folders.smartFolders.get().find((f) => f.name === 'Saved Messages').entries[0],
+    );
+    assert.deepEqual([saved.rawText, saved.polishedText], [said, record.polishedText]);
+  });
+
   it('pastes the basic clean-up when the Kelvo Engine is down, and says so on the bar', async () => {
     await engine.down();
     const said = 'please send the report by noon';
@@ -295,6 +329,9 @@ describe('dictation end to end in both windows', { timeout: 60000 }, () => {
     await waitFor('the bar hidden', async () => (await barPhases()).at(-1) === 'idle');
     assert.deepEqual(await barPhases(), ['listening', 'idle']);
     assert.equal((await view()).isProcessing, false);
+    // The core is left idle: the microphone released and Esc no longer taken from other applications.
+    await waitFor('the microphone released', async () => !(await app.sim({ op: 'microphone' })).stream_running);
+    await waitFor('Esc let go', async () => !(await app.sim({ op: 'keys' })).escape_grabbed);
     assert.equal((await keystrokes()).length, before, 'nothing pasted');
     assert.equal(await state(() => window.__kelvo_e2e.main.current().history.history.get().length), records);
   });
