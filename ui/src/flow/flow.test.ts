@@ -45,6 +45,27 @@ describe('a dictation from the key to the paste', () => {
     expect(t.notices()[0].headline).toBe('Inserted');
   });
 
+  it('sends the paste only after the copy sent before it has landed, or after a second without an answer', async () => {
+    for (const answersLate of [true, false]) {
+      const t = setUpFlow();
+      t.st.styles.aiPolishEnabled.set(false);
+      const copy = held<boolean>();
+      t.bridge.answer('copy_to_clipboard', () => (answersLate ? copy.promise : never()));
+      // Text before the caret: the paste puts a different text on the clipboard than the copy.
+      t.bridge.answer('focused_text_field', () => ({ ...TEXT_FIELD, before_text: 'Hi.' }));
+      t.transcript('um send it today');
+      await t.dictate();
+      expect(t.bridge.callsOf('copy_to_clipboard')).toEqual([{ text: 'Send it today.' }]);
+      expect(t.bridge.callsOf('inject_text_into_active_app')).toEqual([]);
+      if (answersLate) copy.resolve(true);
+      else await vi.advanceTimersByTimeAsync(1000);
+      await drain();
+      expect(t.bridge.callsOf('inject_text_into_active_app').map((a) => a.text)).toEqual([' Send it today.']);
+      expect(t.notices()[0].headline).toBe('Inserted');
+      vi.useRealTimers();
+    }
+  });
+
   it('drops a transcript that arrives after a cancel', async () => {
     const t = setUpFlow();
     const stop = held<string>();

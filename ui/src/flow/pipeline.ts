@@ -143,7 +143,13 @@ export async function runPipeline(core: FlowCore, input: PipelineInput): Promise
   } else {
     core.setStatus(`Polished (${style}) • Copied & backed up to "${SAVED_MESSAGES}"`);
   }
-  void st.copyText(local);
+  // The core runs commands on a pool of workers, so a copy still on its way could replace what
+  // the paste has just put on the clipboard: the paste waits for the last copy sent.
+  let copying = st.copyText(local);
+  const copied = async () => {
+    await withTimeLimit(copying, LIMITS.copyBeforePasteMs, 'timeout', deps.timers).catch(() => undefined);
+    return !cancelled();
+  };
 
   // The history record, and the copy in Saved Messages. Without the Kelvo Engine they are
   // written just after the paste is sent: writing a large folder list costs more than the rest.
@@ -214,7 +220,7 @@ export async function runPipeline(core: FlowCore, input: PipelineInput): Promise
       latency = Math.max(MIN_LATENCY_MS, deps.now() - planAt);
       if (refs.lastPolish === remembered) {
         core.patch({ polishVariants: { ...core.view.get().polishVariants, [style]: text }, polishedTranscript: text, lastLatency: latency });
-        void st.copyText(text);
+        copying = st.copyText(text);
       }
       const action = (reply.folder_action ?? '').toLowerCase();
       const answerFolder = (reply.folder_name ?? '').trim();
@@ -281,12 +287,14 @@ export async function runPipeline(core: FlowCore, input: PipelineInput): Promise
     let second: FieldContextRecord | null = null;
     if (field.no_text_box && !field.secure && target) second = await askField(core, target).answer;
     if (field.no_text_box && second?.no_text_box) {
-      const copied = await deps.invoke('copy_to_clipboard', { text: written }).catch(() => false);
-      deps.log(`paste skipped: no text box in ${app || 'none'} (ax=${axText(second.ax)}), copied=${copied === true}`);
+      if (!(await copied())) return pipelineResult('cancelled');
+      const done = await deps.invoke('copy_to_clipboard', { text: written }).catch(() => false);
+      deps.log(`paste skipped: no text box in ${app || 'none'} (ax=${axText(second.ax)}), copied=${done === true}`);
       if (app) st.missedApps.noteMissed(app);
       return pipelineResult('copied', { ...failed });
     }
     const text = formatForInsertion(written, second?.found ? second : field);
+    if (!(await copied())) return pipelineResult('cancelled');
     const pasteAt = deps.now();
     const pasting = withTimeLimit(
       deps.invoke('inject_text_into_active_app', { text, targetApp: target?.app_name ?? null, targetBundleId: target?.bundle_id ?? null }),

@@ -20,6 +20,8 @@ export const LIMITS = {
   fieldContextMs: 3000,
   polishMs: 45_000,
   pasteMs: 8000,
+  // How long a paste waits for the copy sent before it.
+  copyBeforePasteMs: 1000,
   stopBaseMs: 30_000,
   recordingMaxMs: 300_000,
   voiceInputMaxMs: 60_000,
