@@ -78,6 +78,9 @@ describe('dictation end to end in both windows', { timeout: 60000 }, () => {
     return !v.isRecording && !v.isProcessing;
   };
   const keystrokes = async () => (await app.sim({ op: 'keystrokes' })).keys;
+  // The dictation key down, then up after `ms`: a hold from 380 ms, a tap below.
+  const pressDictationKey = (ms) =>
+    app.sim({ op: 'keys', timeline: [{ key: 'dictation', down: true }, { key: 'dictation', down: false, after_ms: ms }] });
   // The bar's phases as the pill page received them, repeats folded, and the notices it drew.
   const barPhases = () =>
     pill.evaluate(() => window.__bar.phases.filter((p, i, all) => i === 0 || all[i - 1] !== p));
@@ -162,13 +165,7 @@ describe('dictation end to end in both windows', { timeout: 60000 }, () => {
     await app.sim({ op: 'transcriber', clear: true, queue: [said] });
     const before = (await keystrokes()).length;
 
-    await app.sim({
-      op: 'keys',
-      timeline: [
-        { key: 'dictation', down: true },
-        { key: 'dictation', down: false, after_ms: 1000 },
-      ],
-    });
+    await pressDictationKey(1000);
     const notice = await drawnNotice('Inserted');
     assert.match(notice.detail, /^Saved to Saved Messages · \d+\.\d s$/);
     await waitFor('the dictation to end', idle);
@@ -249,13 +246,7 @@ describe('dictation end to end in both windows', { timeout: 60000 }, () => {
     const asked = engine.requests.length;
     const before = (await keystrokes()).length;
 
-    await app.sim({
-      op: 'keys',
-      timeline: [
-        { key: 'dictation', down: true },
-        { key: 'dictation', down: false, after_ms: 1000 },
-      ],
-    });
+    await pressDictationKey(1000);
     const notice = await drawnNotice('Inserted');
     assert.match(notice.detail, /^Saved to Saved Messages · \d+\.\d s$/);
     await waitFor('the dictation to end', idle);
@@ -281,13 +272,7 @@ describe('dictation end to end in both windows', { timeout: 60000 }, () => {
     await app.sim({ op: 'transcriber', clear: true, queue: [said] });
     const before = (await keystrokes()).length;
 
-    await app.sim({
-      op: 'keys',
-      timeline: [
-        { key: 'dictation', down: true },
-        { key: 'dictation', down: false, after_ms: 1000 },
-      ],
-    });
+    await pressDictationKey(1000);
     const notice = await drawnNotice('Offline · basic clean-up');
     assert.equal(notice.detail, 'No internet connection · Inserted and saved to Saved Messages');
     await waitFor('the dictation to end', idle);
@@ -311,13 +296,7 @@ describe('dictation end to end in both windows', { timeout: 60000 }, () => {
     const before = (await keystrokes()).length;
     const records = await state(() => window.__kelvo_e2e.main.current().history.history.get().length);
 
-    await app.sim({
-      op: 'keys',
-      timeline: [
-        { key: 'dictation', down: true },
-        { key: 'dictation', down: false, after_ms: 60 },
-      ],
-    });
+    await pressDictationKey(60);
     await waitFor('a hands-free dictation', async () => {
       const v = await view();
       return v.isRecording && v.mode === 'latched';
