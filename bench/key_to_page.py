@@ -7,9 +7,9 @@ sim: the /sim op "keys" plays the release at once; xtest: XTest releases Right C
 Run it through bench/key_to_page.sh, which starts the program.
 """
 import argparse
-import ctypes
 import http.client
 import json
+import pathlib
 import queue
 import statistics
 import sys
@@ -67,24 +67,14 @@ if opts.keys == "sim":
     def key(down):
         post("/sim", {"op": "keys", "timeline": [{"key": "dictation", "down": down, "after_ms": 0}]})
 else:
-    x11 = ctypes.CDLL("libX11.so.6")
-    xtst = ctypes.CDLL("libXtst.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XStringToKeysym.restype = ctypes.c_ulong
-    x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
-    x11.XKeysymToKeycode.restype = ctypes.c_ubyte
-    x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-    display = x11.XOpenDisplay(None)
-    if not display:
-        sys.exit("no display")
-    code = x11.XKeysymToKeycode(display, x11.XStringToKeysym(b"Control_R"))
+    sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "desktop"))
+    from xtest_keys import XTestKeys
+
+    xtest = XTestKeys()
+    code = xtest.code("Control_R")
 
     def key(down):
-        xtst.XTestFakeKeyEvent(display, code, 1 if down else 0, 0)
-        x11.XSync(display, 0)
+        xtest.press(code, down)
 
 threading.Thread(target=read_events, daemon=True).start()
 if gestures.get(timeout=10)[1] != "connected":

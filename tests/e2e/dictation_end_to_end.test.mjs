@@ -5,11 +5,10 @@
 // polishing switched off, the engine down, and Esc while listening.
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { rmSync } from 'node:fs';
 import { after, before, beforeEach, describe, it } from 'node:test';
 import { startApp } from './app.mjs';
+import { documentOf, readIfThere, throwawayHome } from './home.mjs';
 import { openBrowser } from './browser.mjs';
 import { waitFor } from './wait.mjs';
 
@@ -53,14 +52,6 @@ async function startEngine() {
 // Two seconds of a tone at 16 kHz: sound the stop's checks take as speech.
 const TONE = Array.from({ length: 32000 }, (_, i) => Math.round(3000 * Math.sin((2 * Math.PI * 220 * i) / 16000)) / 10000);
 
-const documentOf = (base, name) => join(base, name, `${name} - AI Organized Notes.md`);
-function readIfThere(path) {
-  try {
-    return readFileSync(path, 'utf8');
-  } catch {
-    return null;
-  }
-}
 
 describe('dictation end to end in both windows', { timeout: 60000 }, () => {
   let engine;
@@ -90,17 +81,10 @@ describe('dictation end to end in both windows', { timeout: 60000 }, () => {
     );
 
   before(async () => {
-    home = mkdtempSync(join(tmpdir(), 'kelvo-e2e-flow-'));
-    base = join(home, 'Documents', 'Kelvo-Flow-Folders');
+    const made = throwawayHome('kelvo-e2e-flow-');
+    ({ home, base } = made);
     engine = await startEngine();
-    app = await startApp({
-      env: {
-        HOME: home,
-        XDG_DATA_HOME: join(home, '.local/share'),
-        XDG_CONFIG_HOME: join(home, '.config'),
-        KELVO_SERVICE_URL: engine.url,
-      },
-    });
+    app = await startApp({ env: { ...made.env, KELVO_SERVICE_URL: engine.url } });
     const opened = await openBrowser();
     browser = opened.browser;
     main = await opened.context.newPage();

@@ -1,23 +1,14 @@
 // A smart folder made and changed in the page becomes, is renamed as, and is trashed as a
 // Markdown document in the user's documents folder.
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { startApp } from './app.mjs';
+import { documentOf, readIfThere, throwawayHome } from './home.mjs';
 import { openBrowser } from './browser.mjs';
 import { waitFor } from './wait.mjs';
 
-const documentOf = (base, name) => join(base, name, `${name} - AI Organized Notes.md`);
-
-function readIfThere(path) {
-  try {
-    return readFileSync(path, 'utf8');
-  } catch {
-    return null;
-  }
-}
 
 describe('smart folder documents', { timeout: 120000 }, () => {
   let app;
@@ -27,11 +18,9 @@ describe('smart folder documents', { timeout: 120000 }, () => {
   let base;
 
   before(async () => {
-    home = mkdtempSync(join(tmpdir(), 'kelvo-e2e-home-'));
-    base = join(home, 'Documents', 'Kelvo-Flow-Folders');
-    app = await startApp({
-      env: { HOME: home, XDG_DATA_HOME: join(home, '.local/share'), XDG_CONFIG_HOME: join(home, '.config') },
-    });
+    const made = throwawayHome('kelvo-e2e-home-');
+    ({ home, base } = made);
+    app = await startApp({ env: made.env });
     ({ browser } = await openBrowser());
     page = await browser.contexts()[0].newPage();
     await page.goto(app.pageUrl());
