@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { startApp } from './app.mjs';
-import { openBrowser } from './browser.mjs';
+import { openBothWindows } from './windows.mjs';
 import { waitFor } from './wait.mjs';
 
 // Runs a bridge function inside the page and reports {ok} or {err} without throwing.
@@ -23,22 +23,7 @@ describe('the Voice Bar page', { timeout: 120000 }, () => {
 
   before(async () => {
     app = await startApp();
-    const opened = await openBrowser();
-    browser = opened.browser;
-    main = await opened.context.newPage();
-    pill = await opened.context.newPage();
-    const windows = await app.sim({ op: 'windows' });
-    for (const [label, page] of [['main', main], ['pill', pill]]) {
-      const state = windows.find((w) => w.label === label);
-      await page.setViewportSize({ width: state.width, height: state.height });
-    }
-    await main.goto(app.pageUrl());
-    await pill.goto(app.pageUrl('pill'));
-    for (const page of [main, pill]) await page.waitForFunction(() => typeof window.__kelvo_e2e?.emit === 'function');
-    await waitFor('an event stream from each window', async () => {
-      const clients = await app.sim({ op: 'event_clients' });
-      return clients.main >= 1 && clients.pill >= 1;
-    });
+    ({ browser, main, pill } = await openBothWindows(app, { sized: true }));
   });
 
   after(async () => {

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { startApp } from './app.mjs';
-import { openBrowser } from './browser.mjs';
+import { openBothWindows } from './windows.mjs';
 import { waitFor } from './wait.mjs';
 
 function received(page, name) {
@@ -18,24 +18,14 @@ describe('voice gestures and the rescue in the page', { timeout: 120000 }, () =>
 
   before(async () => {
     app = await startApp();
-    const opened = await openBrowser();
-    browser = opened.browser;
-    main = await opened.context.newPage();
-    pill = await opened.context.newPage();
-    await main.goto(app.pageUrl());
-    await pill.goto(app.pageUrl('pill'));
+    ({ browser, main, pill } = await openBothWindows(app));
     for (const page of [main, pill]) {
-      await page.waitForFunction(() => typeof window.__kelvo_e2e?.listen === 'function');
       await page.evaluate(() => {
         window.__got = [];
         for (const name of ['voice-gesture', 'voice-rescue', 'bar-reset'])
           window.__kelvo_e2e.listen(name, (payload) => window.__got.push({ name, payload }));
       });
     }
-    await waitFor('an event stream from each window', async () => {
-      const clients = await app.sim({ op: 'event_clients' });
-      return clients.main >= 1 && clients.pill >= 1;
-    });
   });
 
   after(async () => {
