@@ -81,8 +81,11 @@ wait_for 20 find_viewable_main || fail "no mapped window titled \"Kelvo Flow\""
 # The windows come from their own module, loaded only for a windowed start.
 grep -q '/kelvo-flow-windows\.so$' "/proc/$program/maps" || fail "the windows module is not loaded"
 
-pill_ids=$(titled "Kelvo Flow Voice Bar")
-[ -n "$pill_ids" ] || fail "no window titled \"Kelvo Flow Voice Bar\""
+# The Voice Bar's X window is made on the main queue once the panel is set up, which may come
+# just after the main window shows.
+pill_ids=""
+find_pill() { pill_ids=$(titled "Kelvo Flow Voice Bar"); [ -n "$pill_ids" ]; }
+wait_for 10 find_pill || fail "no window titled \"Kelvo Flow Voice Bar\""
 for id in $pill_ids; do
     [ "$(map_state "$id")" = IsViewable ] && fail "the Voice Bar is mapped at launch"
 done
