@@ -34,7 +34,10 @@ TEST(UpdateSignature, OnlyTheRightKeyOverTheUnchangedArchivePasses) {
     const auto ours = test::make_minisign_pair(dir, "ours");
     const auto theirs = test::make_minisign_pair(dir, "theirs");
     ASSERT_FALSE(ours.setting.empty());
-    ASSERT_EQ(ours.setting.size(), 152u);
+    // minisign writes the key id in the file's comment without leading zeros, so the file (and
+    // its base64) is a few characters shorter for one key in sixteen.
+    ASSERT_GE(ours.setting.size(), 132u);
+    ASSERT_LE(ours.setting.size(), 152u);
     std::string content(200'000, '\0');
     for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7919 % 251);
     const fs::path archive = dir / "kelvo-flow.tar.gz";
