@@ -52,7 +52,7 @@ struct Page {
 };
 
 // The page in a browser: windows are records, events stream to the tabs.
-std::string serve_page(platform::Backend& b, Page& page, const Options& o, int console_fd) {
+std::string serve_page(platform::Backend& b, Page& page, const Options& o) {
     auto shell = std::make_unique<platform::HeadlessShell>(config::window_states());
     page.browser = std::make_unique<bridge::BrowserTransport>();
     auto* hub = &page.browser->hub();
@@ -65,7 +65,6 @@ std::string serve_page(platform::Backend& b, Page& page, const Options& o, int c
     b.shell = std::move(shell);
     const int port = o.port >= 0 ? o.port : config::default_serve_port;
     if (auto error = page.browser->start(port, control)) return *error;
-    write_fd(console_fd, std::string(config::product_name) + " page: " + page.browser->page_address() + "\n");
     return {};
 }
 
@@ -154,16 +153,19 @@ int main(int argc, char** argv) {
         } else log::line("[ui] cannot open windows (" + text::for_log(gtk_error, log::limits().name_bytes) + "): showing the page in a browser instead");
     }
 #endif
-    if (!b.shell) error = serve_page(b, page, o, console_fd);
+    if (!b.shell) error = serve_page(b, page, o);
     if (!error.empty()) {
         log::line("[ui] cannot start: " + error);
         write_fd(console_fd, "kelvo-flow: " + error + "\n");
         ::_exit(1);
     }
-    if (console_fd >= 0) ::close(console_fd);
-
     app::set_handle(app::handle_for(b));
     app::install_all_commands();
+    // The address is told only once every command answers: a caller that starts on it never
+    // meets a command that is not there yet.
+    if (page.browser)
+        write_fd(console_fd, std::string(config::product_name) + " page: " + page.browser->page_address() + "\n");
+    if (console_fd >= 0) ::close(console_fd);
     b.shell->set_theme_handler(setup::on_theme_changed);
     const int code = b.shell->run_event_loop(setup::run);
     std::fflush(nullptr);
