@@ -272,6 +272,7 @@ Outcome<std::string> stop_and_transcribe(const std::optional<std::string>& promp
         if (hooks.after_session_ends) hooks.after_session_ends();
     }
     Recording rec = take_recording(g);
+    const auto released = now();
 
     bool in_play = false;
     s.recogniser.update([&](RecogniserState& r) {
@@ -362,7 +363,12 @@ Outcome<std::string> stop_and_transcribe(const std::optional<std::string>& promp
         }
     }
 
+    const auto asked = now();
     if (!engine) engine.emplace(EngineLock::wait());
+    // What the stop waited for besides the decode: the microphone's last buffers, and a pass of
+    // the language probe or of a live partial ending at its next step.
+    log::line("[rec] stop waited " + std::to_string(std::chrono::duration_cast<milliseconds>(released - t0).count()) +
+              " ms for the microphone and " + std::to_string(ms_since(asked)) + " ms for the engine");
     s.language.update([&](std::optional<LanguageGuess>& cached) {  // engine lock, then language lock
         if (!cached || cached->generation != g) return;  // a newer session's guess stays
         language = std::move(cached->code);

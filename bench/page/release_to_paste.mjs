@@ -5,7 +5,9 @@
 // follows the local clean-up. The sim stamps the key release and the posted keys on one clock;
 // the core's "[rec] … in N ms" line gives the decode time. What is left is what the flow adds:
 // stopping the capture, the resampling, the command round trips, the page's pipeline, the
-// clipboard and the paste's fixed 35 ms settle (aim: under 50 ms).
+// clipboard and the paste's fixed 35 ms settle (aim: under 50 ms). The core's "[rec] stop
+// waited" line splits off what the stop waits for outside the flow: the microphone's last
+// buffers, and a language-probe pass in flight ending at its next step.
 // Usage: node bench/page/release_to_paste.mjs   (RELEASE_RUNS=7 by default; needs espeak-ng)
 // RELEASE_MODEL=tiny uses the small generated model instead (one word, a short decode): on a
 // machine too busy for the base-sized decode to finish within the page's 30 s limit, the
@@ -46,6 +48,13 @@ const decodeLines = (logFile) =>
     .filter(Boolean)
     .map((m) => ({ seconds: Number(m[1]), chars: Number(m[2]), ms: Number(m[3]) }));
 
+const stopWaitLines = (logFile) =>
+  readFileSync(logFile, 'utf8')
+    .split('\n')
+    .map((l) => /^\[rec\] stop waited (\d+) ms for the microphone and (\d+) ms for the engine$/.exec(l))
+    .filter(Boolean)
+    .map((m) => ({ microphone: Number(m[1]), engine: Number(m[2]) }));
+
 // The page's own lines for one run: its release-to-transcript time and the paste command's time.
 const pageLines = (logFile) => {
   const lines = readFileSync(logFile, 'utf8').split('\n');
@@ -82,6 +91,7 @@ try {
   for (let i = 0; i <= RUNS; i++) {
     const keysBefore = (await app.sim({ op: 'keystrokes' })).keys.length;
     const decodesBefore = decodeLines(app.logFile).length;
+    const waitsBefore = stopWaitLines(app.logFile).length;
     const pageBefore = pageLines(app.logFile);
     await app.sim({
       op: 'keys',
@@ -117,6 +127,7 @@ try {
       return now.paste.length > pageBefore.paste.length ? now : null;
     });
     const transcribed = page.transcribed[pageBefore.transcribed.length];
+    const waited = stopWaitLines(app.logFile)[waitsBefore];
     // The first run pays for loading the model and compiling the page's code: not counted.
     if (i > 0) {
       rows.push({
@@ -124,6 +135,10 @@ try {
         decode: decode.ms,
         added: total - decode.ms,
         toTranscript: transcribed - decode.ms, // the page's release to its transcript, less the decode
+        microphone: waited.microphone,
+        engine: waited.engine,
+        // Everything but the decode, the stop's two waits and the paste's fixed settle.
+        own: total - decode.ms - waited.microphone - waited.engine - PASTE_SETTLE_MS,
         paste: page.paste[pageBefore.paste.length], // the paste command as the page saw it
         seconds: decode.seconds,
         chars: decode.chars,
@@ -136,7 +151,8 @@ try {
   console.log(`  release to paste: ${median(rows.map((r) => r.total)).toFixed(1)} ms; engine decode alone: ${median(rows.map((r) => r.decode)).toFixed(1)} ms`);
   console.log(`  the flow adds ${added.toFixed(1)} ms (min ${Math.min(...rows.map((r) => r.added)).toFixed(1)}, max ${Math.max(...rows.map((r) => r.added)).toFixed(1)}), of which ${PASTE_SETTLE_MS} ms is the paste's fixed settle (aim < ${AIM_MS} ms: ${added < AIM_MS ? 'met' : 'MISSED'})`);
   console.log(`  of it: page's release to transcript less the decode ${median(rows.map((r) => r.toTranscript)).toFixed(1)} ms; paste command ${median(rows.map((r) => r.paste)).toFixed(1)} ms (its fixed waits included)`);
-  console.log(`release_to_paste_median_ms=${median(rows.map((r) => r.total)).toFixed(1)} decode_median_ms=${median(rows.map((r) => r.decode)).toFixed(1)} flow_added_median_ms=${added.toFixed(1)}`);
+  console.log(`  the stop's waits: microphone ${median(rows.map((r) => r.microphone)).toFixed(1)} ms, engine ${median(rows.map((r) => r.engine)).toFixed(1)} ms (max ${Math.max(...rows.map((r) => r.engine))}); the rest, the flow's own work: ${median(rows.map((r) => r.own)).toFixed(1)} ms (min ${Math.min(...rows.map((r) => r.own)).toFixed(1)}, max ${Math.max(...rows.map((r) => r.own)).toFixed(1)})`);
+  console.log(`release_to_paste_median_ms=${median(rows.map((r) => r.total)).toFixed(1)} decode_median_ms=${median(rows.map((r) => r.decode)).toFixed(1)} flow_added_median_ms=${added.toFixed(1)} flow_own_median_ms=${median(rows.map((r) => r.own)).toFixed(1)}`);
 } catch (error) {
   if (app) console.error(readFileSync(app.logFile, 'utf8').split('\n').slice(-30).join('\n'));
   throw error;

@@ -227,7 +227,9 @@ TEST_F(SessionTest, StopAnswers) {
         {{}, "MIC_SILENT", "[rec] stopped: nothing recorded\n"},
         {speechlike(1440), "", "[rec] stopped: too short (0.03 s)\n"},
         {zeros(48000), "MIC_SILENT", "[rec] stopped: only silence (1.0 s)\n"},
-        {one_click, "hello", "[rec] 1.0 s of audio → 5 chars (en) in 0 ms\n"},
+        {one_click, "hello",
+         "[rec] stop waited 0 ms for the microphone and 0 ms for the engine\n"
+         "[rec] 1.0 s of audio → 5 chars (en) in 0 ms\n"},
     };
     for (const auto& c : cases) {
         record(c.samples);

@@ -48,20 +48,35 @@ describe('a dictation from the key to the paste', () => {
   it('sends the paste only after the copy sent before it has landed, or after a second without an answer', async () => {
     for (const answersLate of [true, false]) {
       const t = setUpFlow();
-      t.st.styles.aiPolishEnabled.set(false);
       const copy = held<boolean>();
       t.bridge.answer('copy_to_clipboard', () => (answersLate ? copy.promise : never()));
       // Text before the caret: the paste puts a different text on the clipboard than the copy.
       t.bridge.answer('focused_text_field', () => ({ ...TEXT_FIELD, before_text: 'Hi.' }));
       t.transcript('um send it today');
       await t.dictate();
-      expect(t.bridge.callsOf('copy_to_clipboard')).toEqual([{ text: 'Send it today.' }]);
+      expect(t.bridge.callsOf('copy_to_clipboard')).toEqual([{ text: 'Send it today.' }, { text: 'Polished: um send it today' }]);
       expect(t.bridge.callsOf('inject_text_into_active_app')).toEqual([]);
       if (answersLate) copy.resolve(true);
       else await vi.advanceTimersByTimeAsync(1000);
       await drain();
-      expect(t.bridge.callsOf('inject_text_into_active_app').map((a) => a.text)).toEqual([' Send it today.']);
+      expect(t.bridge.callsOf('inject_text_into_active_app').map((a) => a.text)).toEqual([' Polished: um send it today']);
       expect(t.notices()[0].headline).toBe('Inserted');
+      vi.useRealTimers();
+    }
+  });
+
+  it('without the Kelvo Engine leaves the clipboard to the paste, and copies the text when the paste fails', async () => {
+    for (const pasteFails of [false, true]) {
+      const t = setUpFlow();
+      t.st.styles.aiPolishEnabled.set(false);
+      t.bridge.answer('copy_to_clipboard', () => never());
+      if (pasteFails) t.bridge.answer('inject_text_into_active_app', () => Promise.reject(new Error('paste_failed')));
+      t.transcript('um send it today');
+      await t.dictate();
+      // No copy ahead of the paste, so nothing to wait for.
+      expect(t.bridge.callsOf('inject_text_into_active_app').map((a) => a.text)).toEqual(['Send it today.']);
+      expect(t.bridge.callsOf('copy_to_clipboard')).toEqual(pasteFails ? [{ text: 'Send it today.' }] : []);
+      expect(t.notices()[0].headline).toBe(pasteFails ? 'Copied · press ⌘V' : 'Inserted');
       vi.useRealTimers();
     }
   });
@@ -219,6 +234,8 @@ describe('a dictation from the key to the paste', () => {
     await drain();
     expect(t.st.folders.smartFolders.get().find((f) => f.id === 'ideas')!.entries.map((n) => n.polishedText)).toEqual(['Ring the plumber.']);
     expect(t.notices()[0]).toMatchObject({ headline: 'Ideas', detail: 'Added · “Ring the plumber.”' });
+    // Nothing is pasted, so the note's text is copied.
+    expect(t.bridge.callsOf('copy_to_clipboard')).toEqual([{ text: 'Ring the plumber.' }]);
   });
 
   it('keeps the texts of two dictations in quick succession apart', async () => {

@@ -144,10 +144,15 @@ export async function runPipeline(core: FlowCore, input: PipelineInput): Promise
     core.setStatus(`Polished (${style}) • Copied & backed up to "${SAVED_MESSAGES}"`);
   }
   // The core runs commands on a pool of workers, so a copy still on its way could replace what
-  // the paste has just put on the clipboard: the paste waits for the last copy sent.
-  let copying = st.copyText(local);
+  // the paste has just put on the clipboard: the paste waits for the last copy sent. Without the
+  // Kelvo Engine a paste (or a copy) that follows at once puts the text there itself, so the local
+  // text is copied only when nothing else will be.
+  let copying: Promise<void> | null = null;
+  const copyLocal = () => {
+    copying ??= st.copyText(local);
+  };
   const copied = async () => {
-    await withTimeLimit(copying, LIMITS.copyBeforePasteMs, 'timeout', deps.timers).catch(() => undefined);
+    if (copying) await withTimeLimit(copying, LIMITS.copyBeforePasteMs, 'timeout', deps.timers).catch(() => undefined);
     return !cancelled();
   };
 
@@ -180,6 +185,7 @@ export async function runPipeline(core: FlowCore, input: PipelineInput): Promise
   let createdName: string | null = null;
   let failed: Pick<PipelineResult, 'aiFailed' | 'accountProblem' | 'reason'> | null = null;
   if (useEngine) {
+    copyLocal();
     writeRecords();
     const args = polishRequest({
       transcript: phrasedTranscript,
@@ -260,8 +266,12 @@ export async function runPipeline(core: FlowCore, input: PipelineInput): Promise
     // What the answer made.
     if (cancelled()) return pipelineResult('cancelled');
     const storeHistory = st.settings.storeHistory.get();
-    if (createdName) return pipelineResult('created', { ...failed, folder: createdName });
     const filedNow = filedFolder as { id: string; name: string } | null;
+    const openDraft = st.drafts.openNoteId.get();
+    const intoDraft = intent === 'dictation' && !target && st.page.get() === 'notes' && !!openDraft;
+    const pastes = !createdName && !filedNow && !intoDraft && intent === 'dictation' && input.aiAllowed;
+    if (!pastes) copyLocal();
+    if (createdName) return pipelineResult('created', { ...failed, folder: createdName });
     if (filedNow) {
       return pipelineResult('filed', {
         ...failed,
@@ -274,8 +284,7 @@ export async function runPipeline(core: FlowCore, input: PipelineInput): Promise
     }
 
     // Dictating into an open draft.
-    const openDraft = st.drafts.openNoteId.get();
-    if (intent === 'dictation' && !target && st.page.get() === 'notes' && openDraft) {
+    if (intoDraft && openDraft) {
       st.drafts.appendToNote(openDraft, written);
       return pipelineResult('draft', { ...failed, back: backText('draft', storeHistory) });
     }
@@ -312,6 +321,7 @@ export async function runPipeline(core: FlowCore, input: PipelineInput): Promise
       }
       return pipelineResult('copied', { ...failed });
     } catch (error) {
+      copyLocal(); // the paste may have failed before its own copy: the text still reaches a clipboard
       deps.log(`paste error=${String(error)}`);
       if (!String(error).includes('ACCESSIBILITY_DENIED')) return pipelineResult('copied', { ...failed });
       core.setStatus(core.say('pasteBlockedStatus'));

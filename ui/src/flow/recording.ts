@@ -144,7 +144,6 @@ export async function finishRecording(core: FlowCore): Promise<void> {
     return;
   }
   const run = refs.runId;
-  core.quiet('voice_state', { phase: 'processing', run });
   await processRecording(core, run);
   core.quiet('voice_state', { phase: 'idle', run });
   if (refs.runId === run) refs.captureFolder = null;
@@ -155,10 +154,16 @@ async function processRecording(core: FlowCore, run: number): Promise<void> {
   const st = deps.state();
   const generation = refs.generation;
   const dropped = () => generation !== refs.generation;
-  core.bar.update({ phase: 'processing' });
   const releasedAt = deps.now();
   const spokenMs = releasedAt - refs.startedAt;
   const durationSec = Math.floor(spokenMs / 1000);
+  // The stop goes out before anything else the release sends: it is the one call the text waits
+  // for, and the first sent is the one that gets the browser's open connection.
+  const prompt = recognitionPrompt(st.folders.smartFolders.get().map((f) => f.name), st.vocabulary.vocabularyWords());
+  const stopping = withTimeLimit(deps.invoke('stop_native_recording_and_transcribe', { prompt }), stopLimitMs(spokenMs), 'timeout', deps.timers);
+  stopping.catch(() => undefined); // handled below, once the target is known
+  core.quiet('voice_state', { phase: 'processing', run });
+  core.bar.update({ phase: 'processing' });
   if (st.settings.sounds.get()) core.quiet('play_dictation_sound', { kind: 'stop' });
   const intent = core.view.get().recordingIntent;
   let target = refs.target;
@@ -185,9 +190,6 @@ async function processRecording(core: FlowCore, run: number): Promise<void> {
     core.bar.notice(notice);
   };
 
-  const prompt = recognitionPrompt(st.folders.smartFolders.get().map((f) => f.name), st.vocabulary.vocabularyWords());
-  const stopping = withTimeLimit(deps.invoke('stop_native_recording_and_transcribe', { prompt }), stopLimitMs(spokenMs), 'timeout', deps.timers);
-  stopping.catch(() => undefined); // handled below, once the target is known
   if (pendingTarget) target = await withTimeLimit(pendingTarget, LIMITS.fieldContextMs, 'timeout', deps.timers).catch(() => null);
   const field = intent === 'dictation' && target ? askField(core, target) : null;
 
