@@ -95,6 +95,15 @@ void on_tray_session_bus(GObject*, GAsyncResult* result, gpointer data) {
     g_object_unref(bus);
 }
 
+// The panel taking the item, or letting it go: rare misses of a panel that never takes it are
+// otherwise invisible.
+void on_tray_connection_changed(AppIndicator*, gboolean connected, gpointer data) {
+    const auto& report = (*static_cast<TrayHold*>(data))->report;
+    if (report) report(connected ? "tray item taken by the panel" : "tray item let go by the panel");
+}
+
+void release_tray_hold(gpointer data, GClosure*) { delete static_cast<TrayHold*>(data); }
+
 GtkWidget* build_tray_menu(const TrayHold& state) {
     GtkWidget* menu = gtk_menu_new();
     for (const TrayMenuItem& item : state->menu) {
@@ -119,6 +128,8 @@ void make_tray_item(const TrayHold& state) {
                                                    state->icon_folder.c_str());
     if (!state->indicator) return say_tray_unshown(*state);
     app_indicator_set_title(state->indicator, state->title.c_str());
+    g_signal_connect_data(state->indicator, "connection-changed", G_CALLBACK(on_tray_connection_changed),
+                          new TrayHold(state), release_tray_hold, GConnectFlags{});
     state->gtk_menu = build_tray_menu(state);
     g_object_ref_sink(state->gtk_menu);
     app_indicator_set_menu(state->indicator, GTK_MENU(state->gtk_menu));
