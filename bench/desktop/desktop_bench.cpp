@@ -44,7 +44,7 @@ void keep_mean(const benchmark::State& state, const std::string& figure, Steady:
     if (state.error_occurred() || state.iterations() == 0) return;
     const double us = std::chrono::duration<double, std::micro>(Steady::now() - started).count() /
                       static_cast<double>(state.iterations());
-    bench::keep_row(bench::plain_row(figure + (in_ms ? " (ms)" : " (us)"), in_ms ? us / 1000 : us, in_ms ? 2 : 1));
+    bench::keep_row(bench::plain_row(figure + (in_ms ? " (ms)" : " (us)"), in_ms ? us / 1000 : us, 2));
 }
 
 std::string chars(std::int64_t n) { return n == 1 << 20 ? "1 Mi chars" : std::to_string(n) + " chars"; }
