@@ -1,6 +1,7 @@
 // 100 sequential polish calls against the stand-in on loopback: the client's own
 // overhead per call (round trip less the time inside the stand-in's handler) and
-// how many TCP connections the calls opened (the pooled client should need one).
+// how many TCP connections the calls opened (the pooled client should need one). The figures
+// also go into bench/run.sh's table.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/table_rows.h"
 #include "cloud/kelvo_server/device_id.h"
 #include "cloud/kelvo_server/endpoints.h"
 #include "cloud/kelvo_server/engine_requests.h"
@@ -71,11 +73,21 @@ void polish_round_trip(benchmark::State& state) {
     }();
     const double handler_us = std::chrono::duration<double, std::micro>(service.handler_time()).count();
     std::sort(round_trip_us.begin(), round_trip_us.end());
-    state.counters["round_trip_p50_us"] = round_trip_us[round_trip_us.size() / 2];
-    state.counters["round_trip_p99_us"] = round_trip_us[round_trip_us.size() * 99 / 100];
-    state.counters["client_overhead_us"] = (total_us - handler_us) / static_cast<double>(round_trip_us.size());
+    const double p50_us = round_trip_us[round_trip_us.size() / 2];
+    const double p99_us = round_trip_us[round_trip_us.size() * 99 / 100];
+    const double overhead_us = (total_us - handler_us) / static_cast<double>(round_trip_us.size());
+    state.counters["round_trip_p50_us"] = p50_us;
+    state.counters["round_trip_p99_us"] = p99_us;
+    state.counters["client_overhead_us"] = overhead_us;
     state.counters["stand_in_us"] = handler_us / static_cast<double>(round_trip_us.size());
     state.counters["tcp_connections"] = static_cast<double>(connections.size());
+    if (!failed) {
+        bench::keep_row(bench::plain_row("polish call, the client's own overhead (us)", overhead_us));
+        bench::keep_row(bench::plain_row("polish call round trip, p50 (us)", p50_us));
+        bench::keep_row(bench::plain_row("polish call round trip, p99 (us)", p99_us));
+        bench::keep_row({"TCP connections for 100 calls", static_cast<double>(connections.size()), "", std::nullopt, "1",
+                         connections.size() == 1, 0});
+    }
     service.stop();
     cloud::set_device_id_for_tests(std::nullopt);
     cloud::set_endpoints_for_tests(std::nullopt);

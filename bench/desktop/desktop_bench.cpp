@@ -3,14 +3,17 @@
 // context read, of a short entry and of a document of about a megabyte (only the text
 // around the caret is read, so both should cost alike). The sim cases run anywhere; the
 // Linux cases need the environment of tests/desktop/insertion_desktop.sh (see run.sh here).
+// Each case's mean also goes into bench/run.sh's table.
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
 #include <thread>
 
+#include "bench/table_rows.h"
 #include "app/bridge/dispatcher.h"
 #include "app/bridge/handlers.h"
 #include "app/handle.h"
@@ -34,6 +37,18 @@ struct NoWaitClock final : platform::Clock {
     void sleep_for(std::chrono::nanoseconds) override {}
 };
 
+using Steady = std::chrono::steady_clock;
+
+// The mean of one iteration since `started`, for run.sh's table; nothing when the case failed.
+void keep_mean(const benchmark::State& state, const std::string& figure, Steady::time_point started, bool in_ms) {
+    if (state.error_occurred() || state.iterations() == 0) return;
+    const double us = std::chrono::duration<double, std::micro>(Steady::now() - started).count() /
+                      static_cast<double>(state.iterations());
+    bench::keep_row(bench::plain_row(figure + (in_ms ? " (ms)" : " (us)"), in_ms ? us / 1000 : us, 2));
+}
+
+std::string chars(std::int64_t n) { return n == 1 << 20 ? "1 Mi chars" : std::to_string(n) + " chars"; }
+
 bridge::Answer call(const std::string& name, const nlohmann::ordered_json& args) {
     std::promise<bridge::Answer> done;
     auto answer = done.get_future();
@@ -54,10 +69,12 @@ void BM_PasteIntoFrontApplicationSim(benchmark::State& state) {
     const nlohmann::json args = {{"text", std::string(static_cast<std::size_t>(state.range(0)), 'x')},
                                  {"targetApp", "Notes"},
                                  {"targetBundleId", "com.apple.Notes"}};
+    const auto started = Steady::now();
     for (auto _ : state) {
         auto a = call("inject_text_into_active_app", args);
         if (!a.ok || a.value != true) state.SkipWithError("the paste failed");
     }
+    keep_mean(state, "paste, sim, " + chars(state.range(0)), started, false);
     app::set_handle({});
 }
 BENCHMARK(BM_PasteIntoFrontApplicationSim)->Arg(200)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
@@ -71,7 +88,9 @@ void BM_FocusedTextFieldSim(benchmark::State& state) {
     e.value = std::u16string(static_cast<std::size_t>(state.range(0)), u'a');
     e.range = platform::TextRange{state.range(0), 0};
     desktop.set_element(501, e);
+    const auto started = Steady::now();
     for (auto _ : state) benchmark::DoNotOptimize(insertion::read_field_context(desktop, desktop, "com.apple.Notes"));
+    keep_mean(state, "focused text field, sim, " + chars(state.range(0)), started, false);
 }
 BENCHMARK(BM_FocusedTextFieldSim)->Arg(100)->Arg(10'000)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
@@ -118,10 +137,13 @@ void BM_FocusedTextFieldLinux(benchmark::State& state) {
         state.SkipWithError("no front application");
         return;
     }
+    const auto started = Steady::now();
     for (auto _ : state) {
         auto f = insertion::read_field_context(*d.apps, *d.accessibility, front->bundle_id);
         if (!f.found) state.SkipWithError("the field was not found");
     }
+    keep_mean(state, state.range(0) == 0 ? "focused text field, Linux, GTK entry" : "focused text field, Linux, 1 MB text view",
+              started, true);
 }
 BENCHMARK(BM_FocusedTextFieldLinux)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -144,10 +166,12 @@ void BM_PasteIntoFrontApplicationLinux(benchmark::State& state) {
         state.SkipWithError("no front application");
         return;
     }
+    const auto started = Steady::now();
     for (auto _ : state) {
         auto a = insertion::paste_text(d, clock, "x", front->name, front->bundle_id);
         if (!a.sent) state.SkipWithError("the paste was not sent");
     }
+    keep_mean(state, "paste, Linux, GTK entry", started, true);
 }
 BENCHMARK(BM_PasteIntoFrontApplicationLinux)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -3,8 +3,9 @@
 // step at 1, 2 and 4 threads; language detection; the stop's own work beyond the decode; how long
 // a stop waits for an encoder pass of the recording's work and what live partials cost; and the
 // release-to-text path against whisper-cli from the same source, with both programs' peak
-// memory. A table of the figures that matter, with their aims, is printed at the end. The model
-// is written into the build folder the first time this runs.
+// memory. A table of the figures that matter, with their aims, is printed at the end, and its
+// rows go into bench/run.sh's table too. The model is written into the build folder the first
+// time this runs.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include <whisper.h>
 
 #include "bench/dictation/child_runner.h"
+#include "bench/table_rows.h"
 #include "dictation/cpu_budget.h"
 #include "dictation/model_files.h"
 #include "dictation/peak_normaliser.h"
@@ -448,81 +450,112 @@ void TranscribeCommand(benchmark::State& s) {
     const auto wav = voice_wav(seconds).string();
     const auto dir = base_models().string();
     ::setenv("KELVO_WHISPER_MODELS", dir.c_str(), 1);
-    double peak = 0;
+    double total = 0, peak = 0;
     for (auto _ : s) {
+        const auto t0 = Clock::now();
         const auto f = run({KELVO_FLOW_PROGRAM, "transcribe", wav});
+        total += ms_between(t0, Clock::now());
         if (f.exit_code != 0) return s.SkipWithError("kelvo-flow transcribe failed");
         peak = std::max(peak, f.peak_mib);
     }
     s.counters["peak_mib"] = peak;
+    figures().set("kelvo-flow transcribe " + std::to_string(seconds) + " s", total / static_cast<double>(s.iterations()));
     figures().set("kelvo-flow transcribe peak MiB " + std::to_string(seconds) + " s", peak);
 }
 BENCHMARK(TranscribeCommand)->ArgName("seconds")->Arg(5)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 #ifdef KELVO_WHISPER_CLI
 void WhisperCliDetecting(benchmark::State& s) {
-    const auto args = whisper_cli_args(voice_wav(static_cast<int>(s.range(0))).string(), "auto");
-    double peak = 0;
+    const int seconds = static_cast<int>(s.range(0));
+    const auto args = whisper_cli_args(voice_wav(seconds).string(), "auto");
+    double total = 0, peak = 0;
     for (auto _ : s) {
+        const auto t0 = Clock::now();
         const auto f = run(args);
+        total += ms_between(t0, Clock::now());
         if (f.exit_code != 0) return s.SkipWithError("whisper-cli failed");
         peak = std::max(peak, f.peak_mib);
     }
     s.counters["peak_mib"] = peak;
+    figures().set("whisper-cli detecting " + std::to_string(seconds) + " s", total / static_cast<double>(s.iterations()));
+    figures().set("whisper-cli detecting peak MiB " + std::to_string(seconds) + " s", peak);
 }
 BENCHMARK(WhisperCliDetecting)->ArgName("seconds")->Arg(5)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 #endif
 
-// The closing table: figure, ours, whisper-cli, ratio, aim, met or missed.
-void print_table() {
+// The closing table's rows: figure, ours, whisper-cli where it is the anchor, aim, met or missed.
+std::vector<kelvo::bench::Row> table_rows() {
+    using kelvo::bench::Row;
     auto& f = figures();
-    auto cell = [](std::optional<double> v, const char* format = "%.0f") {
-        if (!v) return std::string("-");
-        char text[32];
-        std::snprintf(text, sizeof text, format, *v);
-        return std::string(text);
-    };
-    std::printf("\n%-44s %12s %12s %7s %12s %7s\n", "figure", "ours", "whisper-cli", "ratio", "aim", "");
-    auto row = [&](const std::string& name, std::optional<double> ours, std::optional<double> cli, const std::string& aim,
-                   std::optional<bool> met, const char* format = "%.0f") {
-        std::optional<double> ratio;
-        if (ours && cli && *cli > 0) ratio = *ours / *cli;
-        std::printf("%-44s %12s %12s %7s %12s %7s\n", name.c_str(), cell(ours, format).c_str(), cell(cli, format).c_str(),
-                    cell(ratio, "%.2f").c_str(), aim.c_str(), met ? (*met ? "met" : "missed") : "");
-    };
-    for (int seconds : {5, 10, 30}) {
-        const auto ours = f.get("release to text " + std::to_string(seconds) + " s");
-        const auto cli = f.get("whisper-cli release to text " + std::to_string(seconds) + " s");
+    std::vector<Row> rows;
+    auto against_cli = [&](const std::string& name, std::optional<double> ours, const std::string& cli_name,
+                           std::optional<double> cli) {
         std::optional<bool> met;
         if (ours && cli) met = *ours <= *cli;
-        row("release to text " + std::to_string(seconds) + " s (ms)", ours, cli, "ratio <= 1.0", met);
-    }
+        rows.push_back(Row{name, ours, cli_name, cli, "ratio <= 1.0", met, 0});
+    };
+    auto alone = [&](const std::string& name, std::optional<double> ours, const std::string& aim, std::optional<bool> met,
+                     int decimals = 0) {
+        rows.push_back(Row{name, ours, "", std::nullopt, aim, met, decimals});
+    };
+    for (int seconds : {5, 10, 30})
+        against_cli("release to text " + std::to_string(seconds) + " s (ms)", f.get("release to text " + std::to_string(seconds) + " s"),
+                    "whisper-cli", f.get("whisper-cli release to text " + std::to_string(seconds) + " s"));
     {
         const auto ours = f.get("release to text 5 s");
-        row("release to text 5 s, language known (ms)", ours, std::nullopt, "<= 1500",
-            ours ? std::optional<bool>(*ours <= 1500) : std::nullopt);
+        alone("release to text 5 s, language known (ms)", ours, "<= 1500", ours ? std::optional<bool>(*ours <= 1500) : std::nullopt);
     }
+    for (int seconds : {5, 30})
+        against_cli("peak memory transcribing " + std::to_string(seconds) + " s (MiB)",
+                    f.get("kelvo-flow transcribe peak MiB " + std::to_string(seconds) + " s"), "whisper-cli",
+                    f.get("whisper-cli peak MiB " + std::to_string(seconds) + " s"));
     for (int seconds : {5, 30}) {
-        const auto ours = f.get("kelvo-flow transcribe peak MiB " + std::to_string(seconds) + " s");
-        const auto cli = f.get("whisper-cli peak MiB " + std::to_string(seconds) + " s");
-        std::optional<bool> met;
-        if (ours && cli) met = *ours <= *cli;
-        row("peak memory transcribing " + std::to_string(seconds) + " s (MiB)", ours, cli, "ratio <= 1.0", met);
+        const std::string s = std::to_string(seconds) + " s";
+        against_cli("kelvo-flow transcribe " + s + ", detecting (ms)", f.get("kelvo-flow transcribe " + s), "whisper-cli detecting",
+                    f.get("whisper-cli detecting " + s));
+        against_cli("  its peak memory (MiB)", f.get("kelvo-flow transcribe peak MiB " + s), "whisper-cli detecting",
+                    f.get("whisper-cli detecting peak MiB " + s));
     }
     {
         const auto worst = f.get("stop wait, worst");
         const auto pass = f.get("stop wait, whole pass");
-        row("stop wait in an encoder pass (ms)", worst, std::nullopt, "< pass", worst && pass ? std::optional<bool>(*worst < *pass) : std::nullopt);
-        row("  the whole pass it no longer waits for (ms)", pass, std::nullopt, "", std::nullopt);
+        alone("stop wait in an encoder pass (ms)", worst, "< pass", worst && pass ? std::optional<bool>(*worst < *pass) : std::nullopt);
+        alone("  the whole pass it no longer waits for (ms)", pass, "", std::nullopt);
     }
-    row("live partials while recording (CPU s per s)", f.get("live partials, CPU s per s"), std::nullopt, "", std::nullopt, "%.2f");
-    row("beam decode 5 s, tokens", f.get("beam decode 5 s, tokens"), std::nullopt, "about 15", std::nullopt);
+    alone("live partials while recording (CPU s per s)", f.get("live partials, CPU s per s"), "", std::nullopt, 2);
+    alone("beam decode 5 s, tokens", f.get("beam decode 5 s, tokens"), "about 15", std::nullopt);
     for (const char* what : {"encoder pass", "beam decode 5 s", "voice activity 30 s"})
         for (int threads : {1, 2, 4})
-            row(std::string(what) + ", " + threads_name(threads) + " (ms)", f.get(std::string(what) + ", " + threads_name(threads)),
-                std::nullopt, "", std::nullopt);
+            alone(std::string(what) + ", " + threads_name(threads) + " (ms)", f.get(std::string(what) + ", " + threads_name(threads)),
+                  "", std::nullopt);
+    return rows;
+}
+
+// The closing table: every row, "-" for what this run did not measure.
+void print_table(const std::vector<kelvo::bench::Row>& rows) {
+    auto cell = [](std::optional<double> v, int decimals) {
+        if (!v) return std::string("-");
+        char text[32];
+        std::snprintf(text, sizeof text, "%.*f", decimals, *v);
+        return std::string(text);
+    };
+    std::printf("\n%-44s %12s %12s %7s %12s %7s\n", "figure", "ours", "whisper-cli", "ratio", "aim", "");
+    for (const auto& r : rows) {
+        std::optional<double> ratio;
+        if (r.ours && r.anchor && *r.anchor > 0) ratio = *r.ours / *r.anchor;
+        std::printf("%-44s %12s %12s %7s %12s %7s\n", r.figure.c_str(), cell(r.ours, r.decimals).c_str(), cell(r.anchor, r.decimals).c_str(),
+                    cell(ratio, 2).c_str(), r.aim.c_str(), r.met ? (*r.met ? "met" : "missed") : "");
+    }
     std::printf("engine threads here: %d of %d usable CPUs; voice detector threads: %d\n", engine_threads(), usable_cpus(),
                 voice_detector_threads_for(engine_threads()));
+}
+
+// What this run measured, for bench/run.sh's table; rows with no figure at all are left out.
+bool append_measured_rows(const std::vector<kelvo::bench::Row>& rows) {
+    std::vector<kelvo::bench::Row> measured;
+    for (const auto& r : rows)
+        if (r.ours || r.anchor) measured.push_back(r);
+    return kelvo::bench::append_rows(measured);
 }
 
 }  // namespace
@@ -533,6 +566,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    print_table();
-    return 0;
+    const auto rows = table_rows();
+    print_table(rows);
+    return append_measured_rows(rows) ? 0 : 1;
 }

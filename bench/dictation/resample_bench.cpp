@@ -1,15 +1,19 @@
 // 60 s of mono at 48 kHz and at 44.1 kHz to 16 kHz: our windowed-sinc converter against libsoxr's
 // high quality, in one run. ConverterVsSoxr runs both on the same input in every iteration and
 // reports each one's milliseconds and their ratio (ours / libsoxr: below 1 is faster), in
-// processor time, so that other work on a busy machine weighs on neither side.
+// processor time, so that other work on a busy machine weighs on neither side. Those figures
+// also go into bench/run.sh's table, libsoxr as their anchor.
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <soxr.h>
 
+#include "bench/table_rows.h"
 #include "dictation/resampler.h"
 
 namespace {
@@ -73,6 +77,10 @@ void ConverterVsSoxr(benchmark::State& state) {
     state.counters["ours_ms"] = ms(ours_total);
     state.counters["soxr_ms"] = ms(soxr_total);
     state.counters["ours_over_soxr"] = ms(ours_total) / ms(soxr_total);
+    char khz[16];
+    std::snprintf(khz, sizeof khz, "%g", rate_of(state) / 1000.0);
+    kelvo::bench::keep_row({std::string("converter, 60 s of ") + khz + " kHz mono (ms of CPU)", ms(ours_total),
+                            "libsoxr HQ", ms(soxr_total), "", std::nullopt, 1});
 }
 BENCHMARK(ConverterVsSoxr)->Arg(48000)->Arg(44100)->Unit(benchmark::kMillisecond);
 

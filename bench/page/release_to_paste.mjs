@@ -11,9 +11,11 @@
 // Usage: node bench/page/release_to_paste.mjs   (RELEASE_RUNS=7 by default; needs espeak-ng)
 // RELEASE_MODEL=tiny uses the small generated model instead (one word, a short decode): on a
 // machine too busy for the base-sized decode to finish within the page's 30 s limit, the
-// flow's own share is still measured.
+// flow's own share is still measured. When KELVO_BENCH_ROWS names a file, the medians are also
+// appended to it as rows of bench/run.sh's table (tab-separated: figure, ours, anchor name,
+// anchor value, ratio, aim, verdict).
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { appendFileSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -61,6 +63,14 @@ const pageLines = (logFile) => {
   const numbers = (re) => lines.map((l) => re.exec(l)).filter(Boolean).map((m) => Number(m[1]));
   return { transcribed: numbers(/^\[ui\] transcribed (\d+) ms after release$/), paste: numbers(/^\[ui\] paste result=true in (\d+) ms$/) };
 };
+
+// Appends rows [figure, ours, aim, verdict] (no anchor here) to the table's rows file, if one is named.
+function appendTableRows(rows) {
+  const file = process.env.KELVO_BENCH_ROWS;
+  if (!file) return;
+  const cell = (v) => String(v ?? '').replace(/[\t\r\n]/g, ' ');
+  appendFileSync(file, rows.map(([figure, ours, aim, verdict]) => [figure, ours, '', '', '', aim, verdict].map(cell).join('\t') + '\n').join(''));
+}
 
 let app;
 let browser;
@@ -152,6 +162,13 @@ try {
   console.log(`  the flow adds ${added.toFixed(1)} ms (min ${Math.min(...rows.map((r) => r.added)).toFixed(1)}, max ${Math.max(...rows.map((r) => r.added)).toFixed(1)}), of which ${PASTE_SETTLE_MS} ms is the paste's fixed settle (aim < ${AIM_MS} ms: ${added < AIM_MS ? 'met' : 'MISSED'})`);
   console.log(`  of it: page's release to transcript less the decode ${median(rows.map((r) => r.toTranscript)).toFixed(1)} ms; paste command ${median(rows.map((r) => r.paste)).toFixed(1)} ms (its fixed waits included)`);
   console.log(`  the stop's waits: microphone ${median(rows.map((r) => r.microphone)).toFixed(1)} ms, engine ${median(rows.map((r) => r.engine)).toFixed(1)} ms (max ${Math.max(...rows.map((r) => r.engine))}); the rest, the flow's own work: ${median(rows.map((r) => r.own)).toFixed(1)} ms (min ${Math.min(...rows.map((r) => r.own)).toFixed(1)}, max ${Math.max(...rows.map((r) => r.own)).toFixed(1)})`);
+  const own = median(rows.map((r) => r.own));
+  appendTableRows([
+    [`release to paste keystroke, ${MODEL[1]}-sized model, median (ms)`, median(rows.map((r) => r.total)).toFixed(1)],
+    ['  the engine\'s decode alone (ms)', median(rows.map((r) => r.decode)).toFixed(1)],
+    ['  what the flow adds, the paste\'s 35 ms settle included (ms)', added.toFixed(1), `< ${AIM_MS}`, added < AIM_MS ? 'met' : 'MISSED'],
+    ['  the flow\'s own work, its waits and the settle left out (ms)', own.toFixed(1)],
+  ]);
   console.log(`release_to_paste_median_ms=${median(rows.map((r) => r.total)).toFixed(1)} decode_median_ms=${median(rows.map((r) => r.decode)).toFixed(1)} flow_added_median_ms=${added.toFixed(1)} flow_own_median_ms=${median(rows.map((r) => r.own)).toFixed(1)}`);
 } catch (error) {
   if (app) console.error(readFileSync(app.logFile, 'utf8').split('\n').slice(-30).join('\n'));
