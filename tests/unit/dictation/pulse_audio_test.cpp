@@ -99,12 +99,6 @@ struct SilentServer {
 };
 
 TEST(PulseAudioInput, AServerThatNeverAnswersEndsInAnErrorNotAHang) {
-#if defined(__SANITIZE_THREAD__)
-    // libpulse is not instrumented, and ThreadSanitizer misses the main thread's taking of the
-    // main-loop lock inside it, so it reports the loop's own condition wait and our callback as
-    // races. The plain and AddressSanitizer runs still check this path.
-    GTEST_SKIP() << "libpulse's main-loop lock is invisible to ThreadSanitizer";
-#endif
     SilentServer server;
     ASSERT_FALSE(server.path.empty());
     const char* before = std::getenv("PULSE_SERVER");
