@@ -1,5 +1,7 @@
 // kelvo-flow-transcribe FILE.wav [--prompt TEXT]: what `kelvo-flow transcribe` runs, in a process
 // that maps only the engine's libraries. kelvo-flow hands over its arguments in this form.
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -10,6 +12,12 @@
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is an error value, not a reason to die
+    // Large blocks always get a mapping of their own, returned when freed. Left to itself, glibc
+    // raises this threshold to the size of each such block freed, so once the file's samples go,
+    // the engine's working buffers land on the heap, whose freed space is kept: a 30 s 48 kHz
+    // stereo file would cost about 10 MiB more at the decode's peak.
+    if (::mallopt(M_MMAP_THRESHOLD, 128 * 1024) != 1)
+        std::fputs("kelvo-flow-transcribe: cannot fix the allocator's mapping threshold\n", stderr);
     std::optional<std::string> prompt;
     if (argc == 4 && std::string_view(argv[2]) == "--prompt") {
         prompt = argv[3];
