@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace kelvo::dictation {
+namespace kelvo::app {
 
 inline constexpr const char* transcribe_program_name = "kelvo-flow-transcribe";
 
@@ -18,4 +18,4 @@ std::vector<std::string> transcribe_program_args(const std::string& program, con
 // says why on standard error and transcribes here; returns the exit code only then.
 int run_transcribe_command(const std::string& file, const std::optional<std::string>& prompt);
 
-}  // namespace kelvo::dictation
+}  // namespace kelvo::app

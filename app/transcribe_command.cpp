@@ -1,4 +1,4 @@
-#include "dictation/transcribe_command.h"
+#include "app/transcribe_command.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include "platform/linux/module_loader.h"
 #include "platform/linux/own_executable.h"
 
-namespace kelvo::dictation {
+namespace kelvo::app {
 
 std::vector<std::string> transcribe_program_args(const std::string& program, const std::string& file,
                                                  const std::optional<std::string>& prompt) {
@@ -37,7 +37,7 @@ int run_transcribe_command(const std::string& file, const std::optional<std::str
         break;
     }
     std::fprintf(stderr, "kelvo-flow: %s: %s; transcribing in this process\n", transcribe_program_name, why.c_str());
-    return run_transcribe(file, prompt);
+    return dictation::run_transcribe(file, prompt);
 }
 
-}  // namespace kelvo::dictation
+}  // namespace kelvo::app
