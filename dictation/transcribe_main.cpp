@@ -16,8 +16,11 @@ int main(int argc, char** argv) {
     // raises this threshold to the size of each such block freed, so once the file's samples go,
     // the engine's working buffers land on the heap, whose freed space is kept: a 30 s 48 kHz
     // stereo file would cost about 10 MiB more at the decode's peak.
+    // A sanitizer's allocator replaces glibc's and has no such threshold.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     if (::mallopt(M_MMAP_THRESHOLD, 128 * 1024) != 1)
         std::fputs("kelvo-flow-transcribe: cannot fix the allocator's mapping threshold\n", stderr);
+#endif
     std::optional<std::string> prompt;
     if (argc == 4 && std::string_view(argv[2]) == "--prompt") {
         prompt = argv[3];
