@@ -6,19 +6,24 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "dictation/transcribe_file.h"
 #include "platform/linux/module_loader.h"
 #include "platform/linux/own_executable.h"
 
 namespace kelvo::app {
+namespace {
 
+// The argument vector kelvo-flow-transcribe at `program` is started with.
 std::vector<std::string> transcribe_program_args(const std::string& program, const std::string& file,
                                                  const std::optional<std::string>& prompt) {
     std::vector<std::string> args{program, file};
     if (prompt) args.insert(args.end(), {"--prompt", *prompt});
     return args;
 }
+
+}  // namespace
 
 int run_transcribe_command(const std::string& file, const std::optional<std::string>& prompt) {
     // Looked for where the program's modules are: beside it, never on the search path.

@@ -4,15 +4,10 @@
 // does not also map the network, keyring and page libraries this program needs.
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace kelvo::app {
 
 inline constexpr const char* transcribe_program_name = "kelvo-flow-transcribe";
-
-// The argument vector kelvo-flow-transcribe at `program` is started with.
-std::vector<std::string> transcribe_program_args(const std::string& program, const std::string& file,
-                                                 const std::optional<std::string>& prompt);
 
 // Replaces this process with kelvo-flow-transcribe. When it is missing or cannot be started,
 // says why on standard error and transcribes here; returns the exit code only then.
