@@ -20,7 +20,7 @@
 #include "app/sim_control.h"
 #include "dictation/capture.h"
 #include "dictation/models_command.h"
-#include "dictation/transcribe_file.h"
+#include "app/transcribe_command.h"
 #include "platform/backend.h"
 #include "platform/headless_shell.h"
 #ifdef KELVO_WITH_GTK
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
         std::fputs(usage().c_str(), stdout);
         return 0;
     }
-    if (o.transcribe_file) return dictation::run_transcribe(*o.transcribe_file, o.transcribe_prompt);
+    if (o.transcribe_file) return app::run_transcribe_command(*o.transcribe_file, o.transcribe_prompt);
     if (o.models) return *o.models == "download" ? dictation::run_models_download(o.models_force) : dictation::run_models_list();
     if (o.handoff) {
         if (auto handoff_error = rescue::hand_over(rescue::handoff_socket_path(), *o.handoff)) {

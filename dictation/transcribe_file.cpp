@@ -12,16 +12,19 @@
 
 namespace kelvo::dictation {
 
-Outcome<std::string> transcribe_audio(const WavAudio& audio, const std::optional<std::string>& prompt,
-                                      const std::optional<std::string>& language) {
+namespace {
+
+// From the mono mix on: the checks, 16 kHz, normalising, the decode. `mono` is released before
+// the model is loaded.
+Outcome<std::string> transcribe_mono(std::vector<float> mono, std::uint32_t sample_rate,
+                                     const std::optional<std::string>& prompt,
+                                     const std::optional<std::string>& language) {
     using R = Outcome<std::string>;
-    std::vector<float> mono;
-    append_frame_means(audio.interleaved, audio.channels, mono);
     if (mono.empty()) return R::failure("MIC_SILENT");
-    const double secs = static_cast<double>(mono.size()) / (audio.sample_rate == 0 ? 1 : audio.sample_rate);
+    const double secs = static_cast<double>(mono.size()) / (sample_rate == 0 ? 1 : sample_rate);
     if (secs < 0.05) return R::success("");
     if (std::all_of(mono.begin(), mono.end(), [](float x) { return x == 0.0f; })) return R::failure("MIC_SILENT");
-    auto samples = convert_to_16k(mono, audio.sample_rate);
+    auto samples = convert_to_16k(mono, sample_rate);
     mono = {};
     normalise_peak(samples);
     auto engine = EngineLock::wait();
@@ -29,6 +32,15 @@ Outcome<std::string> transcribe_audio(const WavAudio& audio, const std::optional
     auto result = engine.transcribe(samples, prompt ? *prompt : default_final_prompt, language, /*quick=*/false);
     if (!result.ok()) return R::failure(result.error);
     return R::success(std::move(result.value->text));
+}
+
+}  // namespace
+
+Outcome<std::string> transcribe_audio(const WavAudio& audio, const std::optional<std::string>& prompt,
+                                      const std::optional<std::string>& language) {
+    std::vector<float> mono;
+    append_frame_means(audio.interleaved, audio.channels, mono);
+    return transcribe_mono(std::move(mono), audio.sample_rate, prompt, language);
 }
 
 int run_transcribe(const std::string& file, const std::optional<std::string>& prompt) {
@@ -45,7 +57,12 @@ int run_transcribe(const std::string& file, const std::optional<std::string>& pr
         std::fputs("cannot set up standard output\n", stderr);
         return 1;
     }
-    auto text = transcribe_audio(*audio.value, prompt);
+    // The file's samples are not kept through the decode: the mix is all it needs.
+    std::vector<float> mono;
+    append_frame_means(audio.value->interleaved, audio.value->channels, mono);
+    const auto sample_rate = audio.value->sample_rate;
+    audio = {};
+    auto text = transcribe_mono(std::move(mono), sample_rate, prompt, std::nullopt);
     std::fflush(stdout);
     ::dup2(transcript_fd, STDOUT_FILENO);
     ::close(transcript_fd);
