@@ -7,6 +7,7 @@ function setUp(refusals: { register?: string; unregisterAll?: string } = {}) {
   if (refusals.register) bridge.opAnswers.set('register', () => refusals.register ?? null);
   if (refusals.unregisterAll) bridge.opAnswers.set('unregisterAll', () => refusals.unregisterAll ?? null);
   const warnings: string[] = [];
+  const logged: string[] = [];
   const closers: Array<() => void> = [];
   let presses = 0;
   const shortcut = startGlobalShortcut({
@@ -18,9 +19,10 @@ function setUp(refusals: { register?: string; unregisterAll?: string } = {}) {
       return () => closers.splice(closers.indexOf(close), 1);
     },
     onShortcut: () => (presses += 1),
+    log: (message) => logged.push(message),
     warn: (message) => warnings.push(message),
   });
-  return { bridge, shortcut, warnings, closers, presses: () => presses };
+  return { bridge, shortcut, warnings, logged, closers, presses: () => presses };
 }
 
 describe('the global shortcut', () => {
@@ -62,9 +64,10 @@ describe('the global shortcut', () => {
     ['a bare text', 'Alt+Space', 0],
     ['null', null, 0],
   ])('runs the flow on %s only when it is Alt+Space pressed', async (_, payload, expected) => {
-    const { bridge, presses } = setUp();
+    const { bridge, presses, logged } = setUp();
     bridge.emit(SHORTCUT_EVENT, payload);
     expect(presses()).toBe(expected);
+    expect(logged).toEqual(expected ? ['global shortcut Alt+Space pressed'] : []);
   });
 
   it('lets go of the shortcut when the page closes, and stops listening when stopped', async () => {

@@ -18,6 +18,8 @@ export interface ShortcutDeps extends ShortcutOps {
   // Runs `close` when the page goes away; returns what stops watching.
   onPageClose(close: () => void): () => void;
   onShortcut(): void;
+  // The process log (one line per press that reaches the page).
+  log?: (message: string) => void;
   warn?: (message: string) => void;
 }
 
@@ -43,7 +45,9 @@ export function startGlobalShortcut(deps: ShortcutDeps): GlobalShortcut {
 
   // Listening first: a press that comes as soon as the core holds the key is not missed.
   const unlisten = deps.listen(SHORTCUT_EVENT, (payload) => {
-    if (isPress(payload)) deps.onShortcut();
+    if (!isPress(payload)) return;
+    deps.log?.(`global shortcut ${FLOW_SHORTCUT} pressed`);
+    deps.onShortcut();
   });
   const unwatch = deps.onPageClose(() => void letGo());
   const ready = deps

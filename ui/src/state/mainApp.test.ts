@@ -248,6 +248,7 @@ describe('events of the main application', () => {
     bridge.emit('global-shortcut', { shortcut: 'Alt+Space', state: 'Pressed' });
     expect(app.flow.view.get()).toMatchObject({ isRecording: true, mode: 'latched' });
     expect(bridge.callsOf('start_native_recording')).toHaveLength(1);
+    expect(logLines(bridge)).toContain('global shortcut Alt+Space pressed');
     bridge.emit('global-shortcut', { shortcut: 'Alt+Space', state: 'Pressed' });
     await settle();
     expect(bridge.callsOf('stop_native_recording_and_transcribe')).toHaveLength(1);

@@ -289,7 +289,7 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
 
   // Last of the start-up calls: once per page, not per account space.
   const shortcut = deps.shortcuts
-    ? startGlobalShortcut({ ...deps.shortcuts, listen: deps.listen, onShortcut: () => flow.onShortcut() })
+    ? startGlobalShortcut({ ...deps.shortcuts, listen: deps.listen, log, onShortcut: () => flow.onShortcut() })
     : null;
 
   void refreshAccount();
