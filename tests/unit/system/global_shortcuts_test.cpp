@@ -12,6 +12,7 @@
 #include "app/bridge/handlers.h"
 #include "app/bridge/window_transport.h"
 #include "app/command_modules.h"
+#include "app/sim_control.h"
 #include "platform/sim/sim_keys.h"
 #include "system/global_shortcuts.h"
 #include "tests/unit/test_support.h"
@@ -259,6 +260,41 @@ TEST_F(ShortcutsTest, BridgeOperationsRegisterForTheCallingWindowOnBothTransport
     a = send_both(R"({"op":"shortcut_register","args":{"shortcut":"Alt+Space"}})", "main");
     EXPECT_EQ(a.browser.error, "not_available: Alt+Space not available: another application holds it");
     EXPECT_EQ(a.window, R"({"err":"not_available: Alt+Space not available: another application holds it"})");
+}
+
+TEST_F(ShortcutsTest, TheSimPressesWhatIsHeldAndRefusesGrabsWhenTold) {
+    sim_control::Facilities sim;
+    sim.parts.keys = &keys;
+    const auto op = [&](ordered_json request) {
+        request["op"] = "shortcut";
+        return sim_control::handle(sim, request);
+    };
+    auto a = op({{"press", "Alt+Space"}});
+    EXPECT_EQ(a.error, "not_found: nothing holds Alt+Space");
+
+    ASSERT_EQ(system::register_shortcut("main", "Alt+Space"), std::nullopt);
+    a = op({{"press", "alt + SPACE"}});
+    ASSERT_TRUE(a.ok) << a.error;
+    EXPECT_EQ(a.value.dump(), R"({"pressed":"Alt+Space","grabbed":["Alt+Space"],"grabs":1})");
+    EXPECT_EQ(shortcut_events().size(), 1u);
+
+    const std::pair<ordered_json, std::string> refused[] = {
+        {{{"press", 7}}, "bad_request: press must be a shortcut such as Alt+Space"},
+        {{{"press", "Alt+Tab"}}, "bad_request: unknown key 'Tab' in 'Alt+Tab'"},
+        {{{"fail", 1}}, "bad_request: fail must be an error text or null"},
+    };
+    for (const auto& [request, error] : refused) {
+        SCOPED_TRACE(request.dump());
+        EXPECT_EQ(op(request).error, error);
+    }
+    EXPECT_EQ(shortcut_events().size(), 1u);
+
+    ASSERT_TRUE(op({{"fail", "another application holds it"}}).ok);
+    EXPECT_EQ(system::register_shortcut("main", "Control+F3"),
+              "not_available: Control+F3 not available: another application holds it");
+    ASSERT_TRUE(op({{"fail", nullptr}}).ok);
+    EXPECT_EQ(system::register_shortcut("main", "Control+F3"), std::nullopt);
+    EXPECT_EQ(sim_control::handle({}, {{"op", "shortcut"}}).error, "not_available: no sim keys");
 }
 
 }  // namespace
