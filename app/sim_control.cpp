@@ -15,6 +15,7 @@
 #include "platform/sim/sim_transcripts_control.h"
 #include "platform/sim/sim_updater_control.h"
 #include "platform/text/log_text.h"
+#include "system/global_shortcuts.h"
 
 namespace kelvo::sim_control {
 namespace {
@@ -80,6 +81,33 @@ bridge::Answer processes(const Facilities& sim, const ordered_json& request) {
     return ok(runs);
 }
 
+// Presses a global shortcut as the user would ("press": its text), or makes the next grabs
+// fail as when another application holds them ("fail": the error, null: grabs succeed).
+// Answers the shortcuts grabbed now, written out.
+bridge::Answer shortcut(const Facilities& sim, const ordered_json& request) {
+    platform::SimKeys* keys = sim.parts.keys;
+    if (!keys) return fail("not_available: no sim keys");
+    if (auto it = request.find("fail"); it != request.end()) {
+        if (!it->is_null() && !it->is_string()) return fail("bad_request: fail must be an error text or null");
+        keys->fail_shortcut_grab(it->is_string() ? std::optional<std::string>(it->get<std::string>()) : std::nullopt);
+    }
+    ordered_json reply = ordered_json::object();
+    if (auto it = request.find("press"); it != request.end()) {
+        if (!it->is_string()) return fail("bad_request: press must be a shortcut such as Alt+Space");
+        auto parsed = system::parse_accelerator(it->get_ref<const std::string&>());
+        if (!parsed.shortcut) return fail(parsed.error);
+        if (!keys->press_shortcut(*parsed.shortcut))
+            return fail("not_found: nothing holds " + system::accelerator_text(*parsed.shortcut));
+        reply["pressed"] = system::accelerator_text(*parsed.shortcut);
+    }
+    const auto status = keys->status();
+    ordered_json grabbed = ordered_json::array();
+    for (const auto& s : status.shortcuts) grabbed.push_back(system::accelerator_text(s));
+    reply["grabbed"] = grabbed;
+    reply["grabs"] = status.shortcut_grabs;
+    return ok(reply);
+}
+
 }  // namespace
 
 bridge::Answer handle(const Facilities& sim, const ordered_json& request) {
@@ -106,6 +134,7 @@ bridge::Answer handle(const Facilities& sim, const ordered_json& request) {
     }
     if (*op == "clock") return clock(sim, request);
     if (*op == "processes") return processes(sim, request);
+    if (*op == "shortcut") return shortcut(sim, request);
     // The stand-ins read their scripts by key; order means nothing to them.
     const nlohmann::json script(request);
     if (*op == "microphone") return answer(platform::script_sim_microphone(sim.parts.microphone, script, wav_reader()));

@@ -6,6 +6,7 @@
 #include "app/log.h"
 #include "app/threads.h"
 #include "system/dictation_key.h"
+#include "system/global_shortcuts.h"
 #include "system/open_link.h"
 #include "system/permission_report.h"
 
@@ -53,6 +54,7 @@ Answer report(bool request, const std::string* kind) {
 void install_commands() {
     using platform::Desktop;
     install_open_link_command();
+    install_shortcut_ops();
     bridge::register_handler("platform_info", RunMode::at_once, [](const CallContext&, const ordered_json&) {
         ordered_json info = ordered_json::object();
         info["os"] = platform_os();

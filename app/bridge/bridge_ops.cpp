@@ -1,9 +1,14 @@
 #include "app/bridge/bridge_ops.h"
 
+#include "app/bridge/worker_pool.h"
+
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "app/events.h"
 #include "app/handle.h"
@@ -51,13 +56,39 @@ Answer start_window_drag(const CallContext& ctx) {
     return ok();
 }
 
-}  // namespace
+struct RegisteredOp {
+    RunMode mode;
+    Handler handler;
+};
 
-std::span<const std::string_view> page_event_names() { return page_events; }
+struct OpRegistry {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<const RegisteredOp>> ops;
+};
 
-std::size_t page_event_max_bytes() { return page_event_payload_bytes; }
+OpRegistry& op_registry() {
+    static auto* r = new OpRegistry();
+    return *r;
+}
 
-Answer run_bridge_op(const CallContext& ctx, std::string_view op, const ordered_json& args) {
+std::shared_ptr<const RegisteredOp> find_op(std::string_view name) {
+    auto& r = op_registry();
+    std::lock_guard lock(r.mutex);
+    auto it = r.ops.find(std::string(name));
+    return it == r.ops.end() ? nullptr : it->second;
+}
+
+Answer run_op_caught(const RegisteredOp& op, const CallContext& ctx, const std::string& name, const ordered_json& args) {
+    try {
+        return op.handler(ctx, args);
+    } catch (const std::exception& e) {
+        return fail("internal: " + name + " failed: " + e.what());
+    } catch (...) {
+        return fail("internal: " + name + " failed");
+    }
+}
+
+Answer run_own_op(const CallContext& ctx, std::string_view op, const ordered_json& args) {
     try {
         if (op == "emit") return relay_page_event(args);
         if (op == "start_dragging") return start_window_drag(ctx);
@@ -65,6 +96,28 @@ Answer run_bridge_op(const CallContext& ctx, std::string_view op, const ordered_
     } catch (const std::exception& e) {
         return fail(std::string("internal: ") + e.what());
     }
+}
+
+}  // namespace
+
+void register_bridge_op(std::string_view name, RunMode mode, Handler handler) {
+    auto& r = op_registry();
+    std::lock_guard lock(r.mutex);
+    r.ops[std::string(name)] = std::make_shared<const RegisteredOp>(RegisteredOp{mode, std::move(handler)});
+}
+
+std::span<const std::string_view> page_event_names() { return page_events; }
+
+std::size_t page_event_max_bytes() { return page_event_payload_bytes; }
+
+void run_bridge_op(const CallContext& ctx, std::string_view op, const ordered_json& args, Reply reply) {
+    // The bridge's own operations cannot be replaced.
+    auto registered = op == "emit" || op == "start_dragging" ? nullptr : find_op(op);
+    if (!registered) return reply(run_own_op(ctx, op, args));
+    if (registered->mode == RunMode::at_once) return reply(run_op_caught(*registered, ctx, std::string(op), args));
+    workers::run_blocking([registered, ctx, name = std::string(op), args, reply = std::move(reply)] {
+        reply(run_op_caught(*registered, ctx, name, args));
+    });
 }
 
 }  // namespace kelvo::bridge

@@ -106,7 +106,7 @@ void invoke(const CallContext& ctx, std::string_view name, const nlohmann::order
 void invoke_message(const CallContext& ctx, std::string_view message, Reply reply) {
     CallMessage call = parse_call(message);
     if (!call.error.empty()) return reply(fail(call.error));
-    if (!call.op.empty()) return reply(run_bridge_op(ctx, call.op, call.args));
+    if (!call.op.empty()) return run_bridge_op(ctx, call.op, call.args, std::move(reply));
     invoke(ctx, call.cmd, call.args, std::move(reply));
 }
 

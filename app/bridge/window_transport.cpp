@@ -17,7 +17,9 @@ void on_window_message(const std::string& label, std::string_view message, const
         return;
     }
     if (!call.error.empty()) return reply(*call.id, answer_json(fail(call.error)));
-    if (!call.op.empty()) return reply(*call.id, answer_json(run_bridge_op(CallContext{label}, call.op, call.args)));
+    if (!call.op.empty())
+        return run_bridge_op(CallContext{label}, call.op, call.args,
+                             [reply, id = *call.id](const Answer& answer) { reply(id, answer_json(answer)); });
     invoke(CallContext{label}, call.cmd, call.args,
            [reply, id = *call.id](const Answer& answer) { reply(id, answer_json(answer)); });
 }

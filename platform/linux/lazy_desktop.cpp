@@ -192,6 +192,16 @@ public:
         if (!d || !d->key_watch) return std::string(unavailable);
         return d->key_watch->grab_escape(on, std::move(on_escape));
     }
+    std::optional<std::string> grab_shortcut(int id, const Shortcut& shortcut, std::function<void()> on_press) override {
+        auto* d = desktop();
+        if (!d || !d->key_watch) return std::string(unavailable);
+        return d->key_watch->grab_shortcut(id, shortcut, std::move(on_press));
+    }
+    std::optional<std::string> release_shortcut(int id) override {
+        auto* d = desktop();
+        if (!d || !d->key_watch) return std::string(unavailable);
+        return d->key_watch->release_shortcut(id);
+    }
 
     std::optional<AudioFormat> default_input_format(std::string& error) override {
         if (auto* f = state_->get()) return f->audio_input().default_input_format(error);

@@ -11,6 +11,10 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <initializer_list>
+#include <map>
+#include <memory>
 
 #include "platform/linux/x11_key_classes.h"
 
@@ -20,10 +24,23 @@ namespace {
 constexpr int x11_first_keycode = 8;
 constexpr int x11_keycodes = 256;
 constexpr unsigned x11_button_masks[] = {Button1Mask, Button2Mask, Button3Mask, Button4Mask, Button5Mask};
-// Esc is taken whatever the lock keys: Caps Lock and Num Lock (usually Mod2) each change the state.
-constexpr unsigned x11_escape_modifier_sets[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
-
 std::chrono::steady_clock::time_point key_now() { return std::chrono::steady_clock::now(); }
+
+// The modifier bits of the server's modifier map that carry these keys; `fallback` when none does.
+unsigned x11_modifier_bit(XModifierKeymap* map, Display* d, std::initializer_list<KeySym> keys, unsigned fallback) {
+    if (!map) return fallback;
+    for (int index = 0; index < 8; ++index)
+        for (int k = 0; k < map->max_keypermod; ++k) {
+            const KeyCode code = map->modifiermap[index * map->max_keypermod + k];
+            if (!code) continue;
+            for (KeySym key : keys)
+                if (XkbKeycodeToKeysym(d, code, 0, 0) == key) return 1u << index;
+        }
+    return fallback;
+}
+
+// The modifier bits a key event's state may carry besides the lock keys.
+constexpr unsigned x11_modifier_mask = ShiftMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
 
 }  // namespace
 
@@ -34,19 +51,34 @@ struct X11KeyWatch::Thread {
     std::array<std::optional<KeyInput>, x11_keycodes> classes{};
     int xi_opcode = -1;  // -1: no XInput2, the keys are polled
     KeyCode escape = 0;
+    unsigned alt_mask = Mod1Mask;
+    unsigned super_mask = Mod4Mask;
+    unsigned num_lock_mask = Mod2Mask;
     int wake[2] = {-1, -1};
     std::atomic<bool> stop{false};
     std::thread worker;
 
-    // A grab or release of Esc asked from another thread, carried out on this one.
-    std::mutex grab_mutex;
-    std::condition_variable grab_cv;
-    std::optional<bool> grab_wanted;
-    std::function<void()> grab_handler;
-    std::optional<std::string> grab_error;
-    bool grab_answered = false;
-    std::function<void()> on_escape;  // this thread's copy
+    // Grabs and releases asked from other threads, carried out on this one in order. Each
+    // asker waits for its own answer (for a while: the thread may be stuck on the server).
+    struct Request {
+        std::function<std::optional<std::string>()> work;
+        std::optional<std::string> error;
+        bool answered = false;
+    };
+    std::mutex request_mutex;
+    std::condition_variable request_cv;
+    std::deque<std::shared_ptr<Request>> requests;
+
+    // This thread's own: what is grabbed and what runs on a press.
+    std::function<void()> on_escape;
     bool escape_grabbed = false;
+    struct ShortcutGrab {
+        KeyCode code = 0;
+        unsigned modifiers = 0;  // X modifier bits
+        std::function<void()> on_press;
+        bool down = false;  // pressed and not yet released: later presses are the key's repeats
+    };
+    std::map<int, ShortcutGrab> shortcuts;
 
     ~Thread() {
         stop = true;
@@ -72,46 +104,134 @@ struct X11KeyWatch::Thread {
         if (input && sink) sink(KeyChange{*input, down, key_now()});
     }
 
-    void apply_grab_request() {
-        std::optional<bool> wanted;
-        {
-            std::lock_guard lock(grab_mutex);
-            wanted.swap(grab_wanted);
-            if (wanted) on_escape = grab_handler;
+    // Runs `work` on this thread and answers what it says.
+    std::optional<std::string> ask(std::function<std::optional<std::string>()> work) {
+        auto request = std::make_shared<Request>();
+        request->work = std::move(work);
+        std::unique_lock lock(request_mutex);
+        requests.push_back(request);
+        poke();
+        if (!request_cv.wait_for(lock, params.grab_answer_wait_ms, [&] { return request->answered; }))
+            return std::string("the X server did not answer");
+        return request->error;
+    }
+
+    void apply_requests() {
+        for (;;) {
+            std::shared_ptr<Request> request;
+            {
+                std::lock_guard lock(request_mutex);
+                if (requests.empty()) return;
+                request = requests.front();
+                requests.pop_front();
+            }
+            auto error = request->work();
+            std::lock_guard lock(request_mutex);
+            request->error = std::move(error);
+            request->answered = true;
+            request_cv.notify_all();
         }
-        if (!wanted) return;
+    }
+
+    // Every lock-key variant of `modifiers` on `code`; a refusal (BadAccess: another client holds
+    // one of them) takes back the ones given, so nothing is left half grabbed.
+    std::optional<std::string> grab_key(KeyCode code, unsigned modifiers, const char* refused) {
         Display* d = display.get();
         const Window root = DefaultRootWindow(d);
-        std::optional<std::string> error;
-        if (!escape) {
-            error = "the keyboard has no Escape key";
-        } else if (*wanted) {
-            x11::take_last_error(d);
-            for (unsigned mods : x11_escape_modifier_sets) XGrabKey(d, escape, mods, root, True, GrabModeAsync, GrabModeAsync);
-            XSync(d, False);
-            if (x11::take_last_error(d) == BadAccess) {
-                for (unsigned mods : x11_escape_modifier_sets) XUngrabKey(d, escape, mods, root);
-                XSync(d, False);
-                error = "another application holds the Escape key";
-            } else {
-                escape_grabbed = true;
-            }
+        const unsigned variants[] = {0, LockMask, num_lock_mask, LockMask | num_lock_mask};
+        x11::take_last_error(d);
+        for (unsigned lock : variants) XGrabKey(d, code, modifiers | lock, root, True, GrabModeAsync, GrabModeAsync);
+        XSync(d, False);
+        if (x11::take_last_error(d) != BadAccess) return std::nullopt;
+        ungrab_key(code, modifiers);
+        return std::string(refused);
+    }
+
+    void ungrab_key(KeyCode code, unsigned modifiers) {
+        Display* d = display.get();
+        const Window root = DefaultRootWindow(d);
+        const unsigned variants[] = {0, LockMask, num_lock_mask, LockMask | num_lock_mask};
+        for (unsigned lock : variants) XUngrabKey(d, code, modifiers | lock, root);
+        XSync(d, False);
+    }
+
+    std::optional<std::string> set_escape(bool on, std::function<void()> handler) {
+        if (!escape) return std::string("the keyboard has no Escape key");
+        if (on) {
+            on_escape = std::move(handler);
+            if (escape_grabbed) return std::nullopt;
+            if (auto error = grab_key(escape, 0, "another application holds the Escape key")) return error;
+            escape_grabbed = true;
         } else {
-            for (unsigned mods : x11_escape_modifier_sets) XUngrabKey(d, escape, mods, root);
-            XSync(d, False);
+            if (escape_grabbed) ungrab_key(escape, 0);
             escape_grabbed = false;
+            on_escape = nullptr;
         }
-        std::lock_guard lock(grab_mutex);
-        grab_error = error;
-        grab_answered = true;
-        grab_cv.notify_all();
+        return std::nullopt;
+    }
+
+    unsigned x_modifiers(unsigned bits) const {
+        unsigned out = 0;
+        if (bits & shortcut_modifier::shift) out |= ShiftMask;
+        if (bits & shortcut_modifier::control) out |= ControlMask;
+        if (bits & shortcut_modifier::alt) out |= alt_mask;
+        if (bits & shortcut_modifier::super) out |= super_mask;
+        return out;
+    }
+
+    std::optional<std::string> set_shortcut(int id, const Shortcut& shortcut, std::function<void()> on_press) {
+        Display* d = display.get();
+        const KeySym keysym = XStringToKeysym(shortcut.keysym.c_str());
+        if (keysym == NoSymbol) return "no key is named " + shortcut.keysym;
+        const KeyCode code = XKeysymToKeycode(d, keysym);
+        if (!code) return "the keyboard has no key " + shortcut.keysym;
+        drop_shortcut(id);
+        ShortcutGrab grab{code, x_modifiers(shortcut.modifiers), std::move(on_press)};
+        // One grab per combination on the server: another id on the same keys shares it.
+        bool shared = false;
+        for (const auto& [other, g] : shortcuts) shared = shared || (g.code == code && g.modifiers == grab.modifiers);
+        if (!shared)
+            if (auto error = grab_key(code, grab.modifiers, "another application holds it")) return error;
+        shortcuts[id] = std::move(grab);
+        return std::nullopt;
+    }
+
+    std::optional<std::string> drop_shortcut(int id) {
+        auto it = shortcuts.find(id);
+        if (it == shortcuts.end()) return std::nullopt;
+        const ShortcutGrab grab = it->second;
+        shortcuts.erase(it);
+        for (const auto& [other, g] : shortcuts)
+            if (g.code == grab.code && g.modifiers == grab.modifiers) return std::nullopt;
+        ungrab_key(grab.code, grab.modifiers);
+        return std::nullopt;
+    }
+
+    // A grabbed key: true when the event was one of ours.
+    bool handle_grabbed(const XKeyEvent& key, bool press) {
+        if (key.keycode == escape && escape_grabbed) {
+            if (press && on_escape) on_escape();
+            return true;
+        }
+        const unsigned state = key.state & x11_modifier_mask & ~num_lock_mask;
+        bool ours = false;
+        for (auto& [id, grab] : shortcuts) {
+            if (grab.code != key.keycode) continue;
+            ours = true;
+            if (!press) {
+                grab.down = false;
+                continue;
+            }
+            if (grab.modifiers != state || grab.down) continue;
+            grab.down = true;
+            if (grab.on_press) grab.on_press();
+        }
+        return ours;
     }
 
     void handle_event(XEvent& event) {
-        if (event.type == KeyPress && escape_grabbed && event.xkey.keycode == escape) {
-            if (on_escape) on_escape();
+        if ((event.type == KeyPress || event.type == KeyRelease) && handle_grabbed(event.xkey, event.type == KeyPress))
             return;
-        }
         if (event.type != GenericEvent || event.xcookie.extension != xi_opcode) return;
         if (!XGetEventData(display.get(), &event.xcookie)) return;
         const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
@@ -141,7 +261,7 @@ struct X11KeyWatch::Thread {
             }
             if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
             if (fds[1].revents & POLLIN) drain_wake();
-            apply_grab_request();
+            apply_requests();
         }
     }
 
@@ -175,7 +295,7 @@ struct X11KeyWatch::Thread {
             if (buttons != buttons_before) report(KeyInput::mouse_button, buttons);
             buttons_before = buttons;
             if (::poll(fds, 1, static_cast<int>(params.poll_period_ms.count())) > 0) drain_wake();
-            apply_grab_request();
+            apply_requests();
         }
     }
 };
@@ -195,6 +315,14 @@ std::optional<std::string> X11KeyWatch::start(const std::string& dictation_keysy
     for (int code = x11_first_keycode; code < x11_keycodes; ++code)
         t->classes[code] = classify_keysym(XkbKeycodeToKeysym(d, static_cast<KeyCode>(code), 0, 0), dictation);
     t->escape = XKeysymToKeycode(d, XK_Escape);
+    // Shortcuts name Alt and Super; the server says which modifier bits carry them (and Num Lock).
+    XModifierKeymap* map = XGetModifierMapping(d);
+    t->alt_mask = x11_modifier_bit(map, d, {XK_Alt_L, XK_Alt_R, XK_Meta_L}, Mod1Mask);
+    t->super_mask = x11_modifier_bit(map, d, {XK_Super_L, XK_Super_R}, Mod4Mask);
+    t->num_lock_mask = x11_modifier_bit(map, d, {XK_Num_Lock}, Mod2Mask);
+    if (map) XFreeModifiermap(map);
+    // A held key then repeats as presses alone, so a shortcut held down fires once.
+    XkbSetDetectableAutoRepeat(d, True, nullptr);
 
     int event = 0, error = 0, major = 2, minor = 0;
     // KELVO_KEYS_WITHOUT_XINPUT: poll even where XInput2 is there (servers whose XInput misbehaves; tests).
@@ -224,21 +352,29 @@ std::optional<std::string> X11KeyWatch::start(const std::string& dictation_keysy
     return std::nullopt;
 }
 
+X11KeyWatch::Thread* X11KeyWatch::started() const {
+    std::lock_guard lock(mutex_);
+    return thread_.get();
+}
+
 std::optional<std::string> X11KeyWatch::grab_escape(bool on, std::function<void()> on_escape) {
-    Thread* t = nullptr;
-    {
-        std::lock_guard lock(mutex_);
-        t = thread_.get();
-    }
+    Thread* t = started();
     if (!t) return std::string("the keys are not being watched");
-    std::unique_lock lock(t->grab_mutex);
-    t->grab_wanted = on;
-    t->grab_handler = on ? std::move(on_escape) : nullptr;
-    t->grab_answered = false;
-    t->poke();
-    if (!t->grab_cv.wait_for(lock, t->params.grab_answer_wait_ms, [t] { return t->grab_answered; }))
-        return std::string("the X server did not answer");
-    return t->grab_error;
+    return t->ask([t, on, handler = std::move(on_escape)]() mutable { return t->set_escape(on, std::move(handler)); });
+}
+
+std::optional<std::string> X11KeyWatch::grab_shortcut(int id, const Shortcut& shortcut, std::function<void()> on_press) {
+    Thread* t = started();
+    if (!t) return std::string("the keys are not being watched");
+    return t->ask([t, id, shortcut, handler = std::move(on_press)]() mutable {
+        return t->set_shortcut(id, shortcut, std::move(handler));
+    });
+}
+
+std::optional<std::string> X11KeyWatch::release_shortcut(int id) {
+    Thread* t = started();
+    if (!t) return std::nullopt;  // nothing was grabbed
+    return t->ask([t, id] { return t->drop_shortcut(id); });
 }
 
 std::string X11KeyWatch::reading_mode() const {

@@ -1,8 +1,9 @@
 #pragma once
 // The keys of an X11 session, read without taking anything from other applications: XInput2 raw
 // key and button events on a thread of its own (each change as it happens), or, where the
-// server has no XInput2, the key map and the pointer's buttons polled every 14 ms. Esc is
-// grabbed (passively, on the root window) only while asked for.
+// server has no XInput2, the key map and the pointer's buttons polled every 14 ms. Esc and the
+// global shortcuts are grabbed (passively, on the root window, with the lock-key variants)
+// only while asked for, on the same thread, which also runs their handlers.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -25,6 +26,8 @@ public:
 
     std::optional<std::string> start(const std::string& dictation_keysym, KeyChangeSink sink) override;
     std::optional<std::string> grab_escape(bool on, std::function<void()> on_escape) override;
+    std::optional<std::string> grab_shortcut(int id, const Shortcut& shortcut, std::function<void()> on_press) override;
+    std::optional<std::string> release_shortcut(int id) override;
 
     // How the keys are read: "XInput2 events", "the polled key map", or "" before start.
     std::string reading_mode() const;
@@ -37,6 +40,8 @@ public:
     struct Thread;
 
 private:
+    Thread* started() const;
+
     mutable std::mutex mutex_;
     std::unique_ptr<Thread> thread_;
 };

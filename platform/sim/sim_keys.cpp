@@ -24,6 +24,32 @@ std::optional<std::string> SimKeys::grab_escape(bool on, std::function<void()> o
     return std::nullopt;
 }
 
+std::optional<std::string> SimKeys::grab_shortcut(int id, const Shortcut& shortcut, std::function<void()> on_press) {
+    std::lock_guard lock(mutex_);
+    if (status_.fail_shortcut) return status_.fail_shortcut;
+    shortcuts_[id] = Grab{shortcut, std::move(on_press)};
+    ++status_.shortcut_grabs;
+    return std::nullopt;
+}
+
+std::optional<std::string> SimKeys::release_shortcut(int id) {
+    std::lock_guard lock(mutex_);
+    shortcuts_.erase(id);
+    return std::nullopt;
+}
+
+bool SimKeys::press_shortcut(const Shortcut& shortcut) {
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [id, grab] : shortcuts_)
+            if (grab.shortcut == shortcut) handler = grab.on_press;
+        if (!handler) return false;
+    }
+    handler();
+    return true;
+}
+
 bool SimKeys::deliver(KeyInput input, bool down) {
     KeyChangeSink sink;
     const KeyChange change{input, down, clock_.monotonic_now()};
@@ -73,12 +99,19 @@ int SimKeys::pending_steps() const {
 
 SimKeys::Status SimKeys::status() const {
     std::lock_guard lock(mutex_);
-    return status_;
+    Status s = status_;
+    for (const auto& [id, grab] : shortcuts_) s.shortcuts.push_back(grab.shortcut);
+    return s;
 }
 
 void SimKeys::fail_escape_grab(std::optional<std::string> error) {
     std::lock_guard lock(mutex_);
     status_.fail_escape = std::move(error);
+}
+
+void SimKeys::fail_shortcut_grab(std::optional<std::string> error) {
+    std::lock_guard lock(mutex_);
+    status_.fail_shortcut = std::move(error);
 }
 
 }  // namespace kelvo::platform

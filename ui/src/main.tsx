@@ -5,7 +5,7 @@ import './base.css';
 import { BarController } from './bar/barController';
 import { systemClock } from './bar/clock';
 import { applyPillMode } from './bar/pillMode';
-import { emit, invoke, listen, startBridge, startDragging, windowLabel } from './bridge';
+import { emit, invoke, listen, registerShortcut, startBridge, startDragging, unregisterAllShortcuts, windowLabel } from './bridge';
 import { invokeCommand } from './bridge/commands';
 import { exposeBarToTests, exposeBridgeToTests, exposeMainAppToTests } from './bridge/testHook';
 import { appStore } from './state/appStore';
@@ -35,6 +35,14 @@ if (label === 'main') {
     writeWebClipboard: (text) => navigator.clipboard.writeText(text),
     emit,
     hasFocus: () => document.hasFocus(),
+    shortcuts: {
+      register: registerShortcut,
+      unregisterAll: unregisterAllShortcuts,
+      onPageClose(close) {
+        window.addEventListener('pagehide', close);
+        return () => window.removeEventListener('pagehide', close);
+      },
+    },
   }).then(
     (app) => {
       mainAppStore.set(app);

@@ -163,3 +163,30 @@ describe('BrowserTransport event stream', () => {
     expect(pauses).toEqual([]);
   });
 });
+
+describe('BrowserTransport global shortcuts', () => {
+  it('posts the registration with the token, and the letting go kept alive past the page', async () => {
+    const answers = [json({ ok: null }), json({ err: 'not_available: Alt+Space not available: another application holds it' }), json({ ok: null })];
+    const { transport, fetchMock } = transportWith(async () => answers.shift() as Response);
+    await expect(transport.registerShortcut('Alt+Space')).resolves.toBeUndefined();
+    await expect(transport.registerShortcut('Alt+Space')).rejects.toBe('not_available: Alt+Space not available: another application holds it');
+    await expect(transport.unregisterAllShortcuts()).resolves.toBeUndefined();
+
+    const [url, init] = fetchMock.mock.calls[0];
+    expect(url).toBe('/invoke?window=pill');
+    expect(init?.headers).toMatchObject({ Authorization: 'Bearer tok-1' });
+    expect(JSON.parse(String(init?.body))).toEqual({ op: 'shortcut_register', args: { shortcut: 'Alt+Space' } });
+    expect(init?.keepalive).toBeUndefined();
+    const [, release] = fetchMock.mock.calls[2];
+    expect(JSON.parse(String(release?.body))).toEqual({ op: 'shortcut_unregister_all', args: {} });
+    expect(release?.keepalive).toBe(true);
+  });
+
+  it('refuses a shortcut that is not a text, or a call without a token, before sending', async () => {
+    const { transport, fetchMock } = transportWith(async () => json({ ok: null }));
+    await expect(transport.registerShortcut('')).rejects.toMatch(/^shortcut_register: /);
+    const { transport: noToken } = transportWith(async () => json({ ok: null }), null);
+    await expect(noToken.unregisterAllShortcuts()).rejects.toMatch(/no access token/);
+    expect(fetchMock).not.toHaveBeenCalled();
+  });
+});

@@ -1,4 +1,4 @@
-import { checkCall, emitMessage, encodeCall } from './call';
+import { checkCall, emitMessage, encodeCall, shortcutMessage } from './call';
 import type { ListenerRegistry } from './listeners';
 import { errorText, settleReply } from './reply';
 import { SseParser } from './sse';
@@ -55,8 +55,20 @@ export class BrowserTransport implements Transport {
     return Promise.reject('not_available: moving the window needs the Kelvo Flow desktop windows, not a browser tab');
   }
 
+  async registerShortcut(shortcut: string): Promise<void> {
+    const message = shortcutMessage(shortcut);
+    if (typeof message === 'string') throw message;
+    await this.post(message.op, encodeCall(message.op, message));
+  }
+
+  // Sent as the tab closes too: kept alive past the page's end.
+  async unregisterAllShortcuts(): Promise<void> {
+    const op = 'shortcut_unregister_all';
+    await this.post(op, encodeCall(op, { op, args: {} }), { keepalive: true });
+  }
+
   // `cmd` names the call in errors: the command, or the bridge operation.
-  private async post(cmd: string, body: ReturnType<typeof encodeCall>): Promise<unknown> {
+  private async post(cmd: string, body: ReturnType<typeof encodeCall>, extra: { keepalive?: boolean } = {}): Promise<unknown> {
     if (!this.token) throw `${cmd}: ${NO_TOKEN}`;
     if (!body.ok) throw body.error;
 
@@ -67,6 +79,7 @@ export class BrowserTransport implements Transport {
         method: 'POST',
         headers: { Authorization: `Bearer ${this.token}`, 'Content-Type': 'application/json' },
         body: body.text,
+        ...extra,
       });
     } catch (error) {
       throw `${cmd}: cannot reach Kelvo Flow (${errorText(error)})`;

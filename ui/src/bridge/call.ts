@@ -10,12 +10,18 @@ export function checkCall(cmd: unknown, args: unknown): string | null {
 }
 
 // Operations of the bridge itself, beside the commands of the core's table.
-export type BridgeOp = 'emit' | 'start_dragging';
+export type BridgeOp = 'emit' | 'start_dragging' | 'shortcut_register' | 'shortcut_unregister_all';
 
 // A page event's message: the core checks the name against the events pages may send.
 export function emitMessage(name: unknown, payload: unknown): { op: BridgeOp; args: CommandArgs } | string {
   if (typeof name !== 'string' || name === '') return 'emit: the event name must be a non-empty string';
   return { op: 'emit', args: { name, payload: payload === undefined ? null : payload } };
+}
+
+// A global shortcut's registration: the core reads and checks the accelerator text itself.
+export function shortcutMessage(shortcut: unknown): { op: BridgeOp; args: CommandArgs } | string {
+  if (typeof shortcut !== 'string' || shortcut === '') return 'shortcut_register: the shortcut must be a non-empty string';
+  return { op: 'shortcut_register', args: { shortcut } };
 }
 
 // JSON text of a call, or the reason it cannot be encoded (cycles, BigInt).

@@ -119,3 +119,31 @@ describe('DesktopTransport page events and dragging', () => {
     expect(sent).toEqual([]);
   });
 });
+
+describe('DesktopTransport global shortcuts', () => {
+  it('sends the registration and the letting go as bridge operations and passes a refusal on', async () => {
+    const { transport, sent, bridge } = setUp();
+    const registered = transport.registerShortcut('Alt+Space');
+    const refused = transport.registerShortcut('Alt+Tab');
+    const released = transport.unregisterAllShortcuts();
+
+    expect(sent.map(({ id: _, ...rest }) => rest)).toEqual([
+      { op: 'shortcut_register', args: { shortcut: 'Alt+Space' } },
+      { op: 'shortcut_register', args: { shortcut: 'Alt+Tab' } },
+      { op: 'shortcut_unregister_all', args: {} },
+    ]);
+    bridge.answer(sent[0].id, { ok: null });
+    bridge.answer(sent[1].id, { err: "bad_request: unknown key 'Tab' in 'Alt+Tab'" });
+    bridge.answer(sent[2].id, { ok: null });
+    await expect(registered).resolves.toBeUndefined();
+    await expect(refused).rejects.toBe("bad_request: unknown key 'Tab' in 'Alt+Tab'");
+    await expect(released).resolves.toBeUndefined();
+  });
+
+  it('refuses a shortcut that is not a text before sending', async () => {
+    const { transport, sent } = setUp();
+    await expect(transport.registerShortcut('')).rejects.toMatch(/^shortcut_register: .*non-empty string/);
+    await expect(transport.registerShortcut(7 as never)).rejects.toMatch(/^shortcut_register: /);
+    expect(sent).toEqual([]);
+  });
+});

@@ -1,4 +1,4 @@
-import { checkCall, emitMessage, encodeCall, type BridgeOp } from './call';
+import { checkCall, emitMessage, encodeCall, shortcutMessage, type BridgeOp } from './call';
 import type { KelvoMessageHandler } from './detect';
 import type { ListenerRegistry } from './listeners';
 import { errorText, settleReply } from './reply';
@@ -51,6 +51,16 @@ export class DesktopTransport implements Transport {
 
   async startDragging(): Promise<void> {
     await this.operation('start_dragging', {});
+  }
+
+  async registerShortcut(shortcut: string): Promise<void> {
+    const message = shortcutMessage(shortcut);
+    if (typeof message === 'string') throw message;
+    await this.operation(message.op, message.args);
+  }
+
+  async unregisterAllShortcuts(): Promise<void> {
+    await this.operation('shortcut_unregister_all', {});
   }
 
   private operation(op: BridgeOp, args: CommandArgs): Promise<unknown> {

@@ -58,3 +58,14 @@ export function emit(name: string, payload: unknown): Promise<void> {
 export function startDragging(): Promise<void> {
   return transport().startDragging();
 }
+
+// Registers a global shortcut ("Alt+Space") for this window: the core sends `global-shortcut`
+// {shortcut, state: "Pressed"} to it on each press. Rejects with the core's reason.
+export function registerShortcut(shortcut: string): Promise<void> {
+  return transport().registerShortcut(shortcut);
+}
+
+// Lets go of every global shortcut this window registered (another window's stay).
+export function unregisterAllShortcuts(): Promise<void> {
+  return transport().unregisterAllShortcuts();
+}

@@ -11,4 +11,8 @@ export interface Transport {
   emit(name: string, payload: unknown): Promise<void>;
   // Moves this window with the pointer while the primary button is held.
   startDragging(): Promise<void>;
+  // A global shortcut ("Alt+Space") for this window; the core sends `global-shortcut` on a press.
+  registerShortcut(shortcut: string): Promise<void>;
+  // Lets go of every global shortcut this window registered.
+  unregisterAllShortcuts(): Promise<void>;
 }

@@ -233,6 +233,28 @@ describe('events of the main application', () => {
     expect(old.page.get()).toBe('home');
     app.stop();
   });
+  it('registers Alt+Space at start, starts and finishes a hands-free dictation on it, and lets go when stopped', async () => {
+    const { bridge, storage } = setUp({ kelvo_welcome_done: '1' });
+    for (const cmd of ['voice_state', 'toggle_floating_pill', 'kelvo_prewarm', 'play_dictation_sound', 'start_native_recording'] as const) {
+      bridge.answer(cmd, () => null);
+    }
+    const app = await startMainApplication({
+      storage, session: new MemoryStorage(), invoke: bridge.invoke, listen: bridge.listen, now: () => 1_773_484_200_000,
+      emit: async () => undefined,
+      shortcuts: { register: bridge.registerShortcut, unregisterAll: bridge.unregisterAllShortcuts, onPageClose: () => () => undefined },
+    });
+    await settle();
+    expect(bridge.ops).toEqual(['unregisterAll', 'register Alt+Space']);
+    bridge.emit('global-shortcut', { shortcut: 'Alt+Space', state: 'Pressed' });
+    expect(app.flow.view.get()).toMatchObject({ isRecording: true, mode: 'latched' });
+    expect(bridge.callsOf('start_native_recording')).toHaveLength(1);
+    expect(logLines(bridge)).toContain('global shortcut Alt+Space pressed');
+    bridge.emit('global-shortcut', { shortcut: 'Alt+Space', state: 'Pressed' });
+    await settle();
+    expect(bridge.callsOf('stop_native_recording_and_transcribe')).toHaveLength(1);
+    app.stop();
+    expect(bridge.ops[bridge.ops.length - 1]).toBe('unregisterAll');
+  });
 });
 
 describe('reminders', () => {

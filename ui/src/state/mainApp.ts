@@ -10,6 +10,7 @@ import { createReminderSync } from '../data/reminders';
 import { isRecord, readText, removeKey, writeText, type KeyValueStorage } from '../data/storage';
 import { platformFactsFrom, platformStore } from '../platform/wording';
 import { createFlow, type Flow, type FlowOperations } from '../flow/flow';
+import { startGlobalShortcut, type ShortcutOps } from '../flow/shortcut';
 import { GLOBAL_TIMERS, type Timers } from '../flow/timeLimits';
 import { createMainState, type MainState, type MainStateHooks } from './mainState';
 import { createStore, type Store } from './store';
@@ -29,6 +30,8 @@ export interface MainAppDeps extends MainStateHooks {
   timers?: Timers;
   // Whether the main window has the focus (live partials show there too).
   hasFocus?: () => boolean;
+  // The global shortcut Alt+Space, registered at start and let go when the page closes.
+  shortcuts?: ShortcutOps & { onPageClose(close: () => void): () => void };
 }
 
 export interface AppShell {
@@ -284,6 +287,11 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
     }),
   ];
 
+  // Last of the start-up calls: once per page, not per account space.
+  const shortcut = deps.shortcuts
+    ? startGlobalShortcut({ ...deps.shortcuts, listen: deps.listen, log, onShortcut: () => flow.onShortcut() })
+    : null;
+
   void refreshAccount();
 
   return {
@@ -321,6 +329,7 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
       rebuild(SIGNED_OUT);
     },
     stop() {
+      shortcut?.stop();
       for (const off of [...listeners, ...unwire]) off();
       flow.stop();
       unsubPlatform();

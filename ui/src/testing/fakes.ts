@@ -76,6 +76,20 @@ export class FakeBridge {
     for (const handler of this.handlers.get(name) ?? []) handler(payload);
   }
 
+  // The global-shortcut operations of the bridge, in the order the page made them; each answers
+  // from `opAnswers` (a rejection text, or nothing: it succeeds).
+  readonly ops: string[] = [];
+  readonly opAnswers = new Map<'register' | 'unregisterAll', () => string | null>();
+
+  readonly registerShortcut = (shortcut: string): Promise<void> => this.op(`register ${shortcut}`, 'register');
+  readonly unregisterAllShortcuts = (): Promise<void> => this.op('unregisterAll', 'unregisterAll');
+
+  private op(record: string, kind: 'register' | 'unregisterAll'): Promise<void> {
+    this.ops.push(record);
+    const refusal = this.opAnswers.get(kind)?.() ?? null;
+    return refusal === null ? Promise.resolve() : Promise.reject(refusal);
+  }
+
   callsOf(cmd: string): Array<Record<string, unknown>> {
     return this.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
   }
