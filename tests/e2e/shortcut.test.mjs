@@ -55,6 +55,9 @@ describe('the global shortcut Alt+Space', { timeout: 60000 }, () => {
       return v.isRecording && v.mode === 'latched' ? v : null;
     });
     assert.equal(listening.statusText, 'Listening • Press Alt+Space again to finish');
+    // A second of sound recorded, as a person speaks before pressing again: a press that came
+    // before the microphone started would be a dictation of nothing.
+    await waitFor('a second of recording', async () => (await app.sim({ op: 'microphone' })).stream_running && (await view()).recordingDuration >= 1);
 
     await app.sim({ op: 'shortcut', press: 'alt+space' });
     await waitFor('the dictation to end', async () => {

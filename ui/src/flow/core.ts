@@ -48,6 +48,9 @@ export interface FlowRefs {
   captureFolder: string | null;
   earlyPartial: string;
   partialInFlight: boolean;
+  // The page's own start of the microphone while its answer is awaited: a stop waits for it, so
+  // a quick second press cannot reach the core before the start it ends.
+  starting: Promise<unknown> | null;
   lastPolish: RememberedPolish | null;
   // The latest stamp given to a dictation's records, so two never share an id.
   lastStamp: number;
@@ -104,6 +107,7 @@ export function createCore(deps: FlowDeps, bar: BarChannel, initialStyle: Style)
     captureFolder: null,
     earlyPartial: '',
     partialInFlight: false,
+    starting: null,
     lastPolish: null,
     lastStamp: 0,
     micPaneOpened: false,

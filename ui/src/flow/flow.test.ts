@@ -474,6 +474,23 @@ describe('gestures, bar actions and styles', () => {
     expect(t.lastBar()).toMatchObject({ phase: 'listening', handsFree: true, startedAt: Date.now() });
   });
 
+  it('sends the stop of a quick second press only after the start sent by the page has been answered', async () => {
+    for (const end of ['finish', 'cancel'] as const) {
+      const t = setUpFlow();
+      t.transcript('hello');
+      const started = held<null>();
+      t.bridge.answer('start_native_recording', () => started.promise);
+      t.flow.onShortcut();
+      if (end === 'finish') t.flow.onShortcut();
+      else t.flow.cancelDictation();
+      await drain();
+      expect(t.bridge.callsOf('stop_native_recording_and_transcribe')).toEqual([]);
+      started.resolve(null);
+      await drain();
+      expect(t.bridge.callsOf('stop_native_recording_and_transcribe')).toHaveLength(1);
+    }
+  });
+
   it('finishes a hands-free recording on Alt+Space and ignores it while holding', async () => {
     const t = setUpFlow();
     t.transcript('hello');

@@ -90,7 +90,14 @@ export function startRecording(core: FlowCore, options: StartOptions): void {
   refs.timers.limit = deps.timers.setTimeout(() => void finishRecording(core), LIMITS.recordingMaxMs);
   refs.timers.partial = deps.timers.setInterval(() => askLivePartial(core, run), PARTIAL_EVERY_MS);
 
-  if (!options.coreStarted) core.quiet('start_native_recording', {});
+  refs.starting = null;
+  if (!options.coreStarted) {
+    const starting: Promise<unknown> = deps.invoke('start_native_recording', {}).catch(() => undefined);
+    refs.starting = starting;
+    void starting.then(() => {
+      if (refs.starting === starting) refs.starting = null;
+    });
+  }
   core.quiet('kelvo_prewarm', {});
   if (!refs.rulesWarmed) {
     refs.rulesWarmed = true;
@@ -128,7 +135,9 @@ export function cancelRecording(core: FlowCore, quiet: boolean): void {
   refs.captureFolder = null;
   if (core.view.get().isRecording) {
     core.stopTimers();
-    core.quiet('stop_native_recording_and_transcribe', { prompt: '' });
+    const stop = () => core.quiet('stop_native_recording_and_transcribe', { prompt: '' });
+    if (refs.starting) void refs.starting.then(stop);
+    else stop();
     core.patch({ isRecording: false, mode: 'idle', recordingIntent: 'dictation' });
     if (!quiet) core.setStatus('Dictation cancelled');
   } else {
@@ -160,7 +169,9 @@ async function processRecording(core: FlowCore, run: number): Promise<void> {
   // The stop goes out before anything else the release sends: it is the one call the text waits
   // for, and the first sent is the one that gets the browser's open connection.
   const prompt = recognitionPrompt(st.folders.smartFolders.get().map((f) => f.name), st.vocabulary.vocabularyWords());
-  const stopping = withTimeLimit(deps.invoke('stop_native_recording_and_transcribe', { prompt }), stopLimitMs(spokenMs), 'timeout', deps.timers);
+  const starting = refs.starting;
+  const stop = () => deps.invoke('stop_native_recording_and_transcribe', { prompt });
+  const stopping = withTimeLimit(starting ? starting.then(stop) : stop(), stopLimitMs(spokenMs), 'timeout', deps.timers);
   stopping.catch(() => undefined); // handled below, once the target is known
   core.quiet('voice_state', { phase: 'processing', run });
   core.bar.update({ phase: 'processing' });
