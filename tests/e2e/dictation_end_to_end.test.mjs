@@ -11,6 +11,7 @@ import { startApp } from './app.mjs';
 import { documentOf, readIfThere, throwawayHome } from './home.mjs';
 import { openBrowser } from './browser.mjs';
 import { waitFor } from './wait.mjs';
+import { TONE } from './tone.mjs';
 
 const EDITOR = { name: 'Text Editor', bundle_id: 'org.example.TextEditor', pid: 4242, window: 7 };
 
@@ -49,8 +50,6 @@ async function startEngine() {
   };
 }
 
-// Two seconds of a tone at 16 kHz: sound the stop's checks take as speech.
-const TONE = Array.from({ length: 32000 }, (_, i) => Math.round(3000 * Math.sin((2 * Math.PI * 220 * i) / 16000)) / 10000);
 
 
 describe('dictation end to end in both windows', { timeout: 60000 }, () => {

@@ -8,9 +8,8 @@ import { startApp } from './app.mjs';
 import { throwawayHome } from './home.mjs';
 import { openBothWindows } from './windows.mjs';
 import { waitFor } from './wait.mjs';
+import { TONE } from './tone.mjs';
 
-// Two seconds of a tone at 16 kHz: sound the stop's checks take as speech.
-const TONE = Array.from({ length: 32000 }, (_, i) => Math.round(3000 * Math.sin((2 * Math.PI * 220 * i) / 16000)) / 10000);
 
 describe('the global shortcut Alt+Space', { timeout: 60000 }, () => {
   let app;
