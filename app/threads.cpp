@@ -1,5 +1,7 @@
 #include "app/threads.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -30,6 +32,10 @@ Registry& registry() {
     return *r;
 }
 
+// The thread's name as `top` and /proc show it (the system keeps 15 bytes), so a thread's cost
+// can be told from the others'.
+void name_this_thread(const std::string& name) { ::pthread_setname_np(::pthread_self(), name.substr(0, 15).c_str()); }
+
 void run_caught(const std::string& name, const std::function<void()>& body) {
     try {
         body();
@@ -52,6 +58,7 @@ void start_long_running(std::string name, std::chrono::milliseconds period, plat
         r.controls.push_back(control);
     }
     std::thread([name = std::move(name), period, &clock, tick = std::move(tick), control] {
+        name_this_thread(name);
         while (!control->stop.load()) {
             run_caught(name, tick);
             clock.sleep_for(period);
@@ -69,7 +76,10 @@ std::vector<LongRunning> long_running() {
 }
 
 void start_one_shot(std::string name, std::function<void()> action) {
-    std::thread([name = std::move(name), action = std::move(action)] { run_caught(name, action); }).detach();
+    std::thread([name = std::move(name), action = std::move(action)] {
+        name_this_thread(name);
+        run_caught(name, action);
+    }).detach();
 }
 
 void stop_all_for_tests() {
