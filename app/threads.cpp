@@ -49,7 +49,7 @@ void run_caught(const std::string& name, const std::function<void()>& body) {
 }  // namespace
 
 void start_long_running(std::string name, std::chrono::milliseconds period, platform::Clock& clock,
-                        std::function<void()> tick) {
+                        std::function<void()> tick, std::function<std::chrono::milliseconds()> next_sleep) {
     auto control = std::make_shared<Control>();
     {
         auto& r = registry();
@@ -57,11 +57,11 @@ void start_long_running(std::string name, std::chrono::milliseconds period, plat
         r.entries.push_back({name, period});
         r.controls.push_back(control);
     }
-    std::thread([name = std::move(name), period, &clock, tick = std::move(tick), control] {
+    std::thread([name = std::move(name), period, &clock, tick = std::move(tick), next_sleep = std::move(next_sleep), control] {
         name_this_thread(name);
         while (!control->stop.load()) {
             run_caught(name, tick);
-            clock.sleep_for(period);
+            clock.sleep_for(next_sleep ? next_sleep() : period);
         }
         std::lock_guard lock(control->mutex);
         control->done = true;

@@ -16,9 +16,11 @@ struct LongRunning {
     std::chrono::milliseconds period;
 };
 
-// Calls `tick` now and then every `period` (as measured by `clock`), forever.
+// Calls `tick` now and then every `period` (as measured by `clock`), forever. With `next_sleep`,
+// each sleep lasts what it answers after the tick instead (a loop that has nothing to do while
+// idle can sleep longer); `period` stays the nominal one `long_running()` reports.
 void start_long_running(std::string name, std::chrono::milliseconds period, platform::Clock& clock,
-                        std::function<void()> tick);
+                        std::function<void()> tick, std::function<std::chrono::milliseconds()> next_sleep = {});
 
 // The long-running threads started so far, in start order.
 std::vector<LongRunning> long_running();

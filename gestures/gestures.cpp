@@ -128,6 +128,13 @@ void on_poll_tick() {
     if (auto op = track_tick(tracker)) call(*op);
 }
 
+// Ticks are due only while a press may still become a hold.
+std::chrono::milliseconds next_poll_sleep() {
+    const auto& p = gesture_parameters();
+    std::lock_guard lock(tracker_mutex);
+    return track_tick(tracker) ? p.poll_period_ms : p.idle_poll_period_ms;
+}
+
 void start_key_gestures() {
     const auto handle = app::handle();
     auto* watch = handle.desktop.key_watch;
@@ -140,7 +147,8 @@ void start_key_gestures() {
         return;
     }
     log::line("[fn] the dictation key is " + system::dictation_key().label);
-    threads::start_long_running("fn poller", gesture_parameters().poll_period_ms, *handle.clock, on_poll_tick);
+    threads::start_long_running("fn poller", gesture_parameters().poll_period_ms, *handle.clock, on_poll_tick,
+                                next_poll_sleep);
 }
 
 void reset_key_tracker_for_tests() {
