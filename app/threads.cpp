@@ -49,7 +49,8 @@ void run_caught(const std::string& name, const std::function<void()>& body) {
 }  // namespace
 
 void start_long_running(std::string name, std::chrono::milliseconds period, platform::Clock& clock,
-                        std::function<void()> tick, std::function<std::chrono::milliseconds()> next_sleep) {
+                        std::function<void()> tick, std::function<std::chrono::milliseconds()> next_sleep,
+                        std::atomic<bool>* cut_short) {
     auto control = std::make_shared<Control>();
     {
         auto& r = registry();
@@ -57,11 +58,17 @@ void start_long_running(std::string name, std::chrono::milliseconds period, plat
         r.entries.push_back({name, period});
         r.controls.push_back(control);
     }
-    std::thread([name = std::move(name), period, &clock, tick = std::move(tick), next_sleep = std::move(next_sleep), control] {
+    std::thread([name = std::move(name), period, &clock, tick = std::move(tick), next_sleep = std::move(next_sleep), cut_short,
+                 control] {
         name_this_thread(name);
         while (!control->stop.load()) {
+            if (cut_short) cut_short->store(false);
             run_caught(name, tick);
-            clock.sleep_for(next_sleep ? next_sleep() : period);
+            const auto sleep = next_sleep ? next_sleep() : period;
+            if (cut_short)
+                clock.sleep_unless(sleep, *cut_short);
+            else
+                clock.sleep_for(sleep);
         }
         std::lock_guard lock(control->mutex);
         control->done = true;

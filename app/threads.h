@@ -2,6 +2,7 @@
 // Background threads. Long-running ones are started once and loop for the life of
 // the process; one-shot ones run a single action. An exception thrown by a
 // tick or an action is caught at the thread's top: it never ends the process.
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -18,9 +19,12 @@ struct LongRunning {
 
 // Calls `tick` now and then every `period` (as measured by `clock`), forever. With `next_sleep`,
 // each sleep lasts what it answers after the tick instead (a loop that has nothing to do while
-// idle can sleep longer); `period` stays the nominal one `long_running()` reports.
+// idle can sleep longer); `period` stays the nominal one `long_running()` reports. With `cut_short`,
+// a sleep ends early once it is set and the clock's sleepers are woken; the loop clears it just
+// before each tick, so a wake that comes during a tick cuts the next sleep short.
 void start_long_running(std::string name, std::chrono::milliseconds period, platform::Clock& clock,
-                        std::function<void()> tick, std::function<std::chrono::milliseconds()> next_sleep = {});
+                        std::function<void()> tick, std::function<std::chrono::milliseconds()> next_sleep = {},
+                        std::atomic<bool>* cut_short = nullptr);
 
 // The long-running threads started so far, in start order.
 std::vector<LongRunning> long_running();

@@ -10,6 +10,7 @@
 #include "insertion/target_windows.h"
 #include "platform/text/log_text.h"
 #include "voice_bar/bar_geometry.h"
+#include "voice_bar/bar_tracker.h"
 #include "voice_bar/position_file.h"
 
 namespace kelvo::voice_bar {
@@ -104,6 +105,7 @@ void show_bar() {
     if (!bar_window_exists()) return;
     if (!shared().bar_active.exchange(true)) prepare_and_place();
     bring_out();
+    wake_bar_tracker();
 }
 
 void hide_bar() {
@@ -125,6 +127,7 @@ void reset_bar() {
 void set_idle_bar(bool enabled) {
     shared().idle_bar = enabled;
     if (!shared().bar_active.load()) hide_bar();
+    if (enabled) wake_bar_tracker();
 }
 
 void on_window_moved(double x, double y, double scale) {

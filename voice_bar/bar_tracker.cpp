@@ -1,5 +1,6 @@
 #include "voice_bar/bar_tracker.h"
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,7 @@ struct TrackerState {
 
 std::mutex tracker_state_mutex;
 TrackerState tracker_state;
+std::atomic<bool> tracker_woken{false};
 
 void refresh_remembered_app() {
     if (auto* apps = app::handle().desktop.apps) insertion::remember_front_app(*apps);
@@ -118,10 +120,27 @@ void tracker_tick() {
     if (placing && out) place_idle_bar(state, *panel, params, monitors, pointer);
 }
 
+std::chrono::milliseconds tracker_next_sleep() {
+    const auto params = tracker_parameters();
+    std::lock_guard lock(tracker_state_mutex);
+    TrackerState& state = tracker_state;
+    const bool out = shared().bar_active.load() || shared().idle_bar.load();
+    if (made_panel() && (out || state.inside || shared().drag.load())) return params.period;
+    const std::uint64_t left = params.refresh_every - state.ticks % params.refresh_every;
+    state.ticks += left - 1;
+    return params.period * static_cast<int>(left);
+}
+
+void wake_bar_tracker() {
+    tracker_woken = true;
+    if (auto* clock = app::handle().clock) clock->wake_sleepers();
+}
+
 void start_bar_tracker() {
     auto* clock = app::handle().clock;
     if (!clock) return;
-    threads::start_long_running("bar tracker", tracker_parameters().period, *clock, tracker_tick);
+    threads::start_long_running("bar tracker", tracker_parameters().period, *clock, tracker_tick, tracker_next_sleep,
+                                &tracker_woken);
 }
 
 void reset_tracker_for_tests() {

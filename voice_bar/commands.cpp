@@ -11,6 +11,7 @@
 #include "rescue/rescue.h"
 #include "voice_bar/bar.h"
 #include "voice_bar/bar_geometry.h"
+#include "voice_bar/bar_tracker.h"
 
 namespace kelvo::voice_bar {
 namespace {
@@ -99,6 +100,7 @@ void install_commands() {
     // The gesture lock is only ever held briefly (nothing under it waits), so the window thread may take it.
     bridge::register_handler("bar_drag_start", RunMode::at_once, [](const CallContext&, const ordered_json&) {
         shared().drag = true;
+        wake_bar_tracker();
         gestures::key_during_press();
         return ok();
     });

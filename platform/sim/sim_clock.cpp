@@ -34,6 +34,24 @@ void SimClock::sleep_for(std::chrono::nanoseconds duration) {
     --sleepers_;
 }
 
+void SimClock::sleep_unless(std::chrono::nanoseconds duration, const std::atomic<bool>& cut_short) {
+    std::unique_lock lock(mutex_);
+    if (real_) {
+        cv_.wait_for(lock, duration, [&] { return released_ || cut_short.load(); });
+        return;
+    }
+    const auto deadline = mono_ + duration;
+    ++sleepers_;
+    cv_.notify_all();
+    cv_.wait(lock, [&] { return released_ || real_ || cut_short.load() || mono_ >= deadline; });
+    --sleepers_;
+}
+
+void SimClock::wake_sleepers() {
+    std::lock_guard lock(mutex_);
+    cv_.notify_all();
+}
+
 void SimClock::advance(std::chrono::nanoseconds by) {
     std::lock_guard lock(mutex_);
     mono_ += by;

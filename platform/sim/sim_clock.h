@@ -17,6 +17,8 @@ public:
     std::chrono::steady_clock::time_point monotonic_now() override;
     std::chrono::system_clock::time_point wall_now() override;
     void sleep_for(std::chrono::nanoseconds duration) override;
+    void sleep_unless(std::chrono::nanoseconds duration, const std::atomic<bool>& cut_short) override;
+    void wake_sleepers() override;
 
     // Moves time forward and wakes the sleepers whose deadline has come.
     void advance(std::chrono::nanoseconds by);

@@ -7,6 +7,7 @@
 
 #include "app/shared_state.h"
 #include "app/threads.h"
+#include "platform/linux/system_clock.h"
 #include "test_support.h"
 
 namespace kelvo {
@@ -101,6 +102,45 @@ TEST_F(LongRunningThreads, ATickThatThrowsDoesNotEndTheLoopOrTheProcess) {
     ASSERT_EQ(threads::long_running().size(), 1u);
     EXPECT_EQ(threads::long_running()[0].name, "watchdog");
     EXPECT_EQ(threads::long_running()[0].period, std::chrono::milliseconds(500));
+}
+
+TEST_F(LongRunningThreads, AWakeCutsTheSleepShortAndOneDuringATickCutsTheNextOne) {
+    std::atomic<bool> woken{false};
+    std::atomic<bool> wake_during_tick{false};
+    threads::start_long_running(
+        "tracker", std::chrono::milliseconds(40), clock,
+        [&] {
+            ++ticks;
+            if (wake_during_tick.exchange(false)) woken = true;
+        },
+        [] { return std::chrono::hours(1); }, &woken);
+    // The sim time never moves here: every tick after the first comes from a wake.
+    while (clock.sleepers() == 0 || ticks.load() < 1) std::this_thread::yield();
+    woken = true;
+    clock.wake_sleepers();
+    while (clock.sleepers() == 0 || ticks.load() < 2) std::this_thread::yield();
+    // The third tick asks for a wake of its own, before its sleep starts: that sleep ends at once.
+    wake_during_tick = true;
+    woken = true;
+    clock.wake_sleepers();
+    while (ticks.load() < 4) std::this_thread::yield();
+    while (clock.sleepers() == 0) std::this_thread::yield();
+    EXPECT_EQ(ticks.load(), 4) << "with no wake left the loop sleeps";
+}
+
+TEST(SystemClock, AWakeEndsALongSleepAndAFlagAlreadySetSkipsIt) {
+    platform::SystemClock clock;
+    std::atomic<bool> cut_short{true};
+    clock.sleep_unless(std::chrono::hours(1), cut_short);  // returns: already set
+    cut_short = false;
+    std::thread waker([&] {
+        std::this_thread::yield();
+        cut_short = true;
+        clock.wake_sleepers();
+    });
+    clock.sleep_unless(std::chrono::hours(1), cut_short);
+    waker.join();
+    EXPECT_TRUE(cut_short.load());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app/threads.h"
 #include "platform/sim/sim_bar_panel.h"
 #include "tests/unit/gestures/gesture_fixture.h"
 #include "voice_bar/bar.h"
@@ -212,6 +213,37 @@ TEST_F(VoiceBarTest, EveryTwelfthTickRemembersTheFrontApplicationForTheActiveCon
     const auto answer = test::call("get_active_app_context", ordered_json::object());
     ASSERT_TRUE(answer.ok) << answer.error;
     EXPECT_EQ(answer.value["bundle_id"], "org.editor");
+}
+
+TEST_F(VoiceBarTest, WithNothingToFollowTheTrackerSleepsToTheNextRefresh) {
+    desktop.set_front(platform::FrontApp{"Editor", "org.editor", 42, 7});
+    // Ticks as the thread runs them, the first at once, then each after the sleep it asks for.
+    tracker_tick();
+    EXPECT_EQ(tracker_next_sleep(), 440ms) << "one sleep through the idle ticks";
+    clock.advance(440ms);
+    tracker_tick();
+    EXPECT_TRUE(shared().remembered_app.read()) << "refreshed on the twelfth tick as before";
+    EXPECT_EQ(tracker_next_sleep(), 480ms);
+
+    ASSERT_TRUE(call("toggle_floating_pill", {{"pillMode", true}}));
+    EXPECT_EQ(tracker_next_sleep(), 40ms) << "the bar is out";
+    ASSERT_TRUE(call("toggle_floating_pill", {{"pillMode", false}}));
+    ASSERT_TRUE(call("bar_drag_start", ordered_json::object()));
+    EXPECT_EQ(tracker_next_sleep(), 40ms) << "a drag";
+    shared().drag = false;
+}
+
+TEST_F(VoiceBarTest, TheBarComingOutWakesTheSleepingTracker) {
+    ASSERT_TRUE(call("set_bar_hit_rects", {{"rects", {{100, 200, 108, 50}}}}));
+    panel.set_pointer(PointerReading{(566 + 150) * 2, (620 + 220) * 2, false});  // over the default place's rect
+    const int others = clock.sleepers();
+    start_bar_tracker();
+    while (clock.sleepers() == others) std::this_thread::yield();
+    // The sim time stands still: only the wake can bring the next tick.
+    ASSERT_TRUE(call("toggle_floating_pill", {{"pillMode", true}}));
+    EXPECT_TRUE(test::eventually([&] { return panel.record().click_rect_changes == 1; }));
+    clock.release_all();
+    threads::stop_all_for_tests();
 }
 
 TEST_F(VoiceBarTest, TheIdleBarFollowsThePointersMonitorUntilADrag) {
