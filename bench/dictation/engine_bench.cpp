@@ -395,24 +395,6 @@ fs::path voice_wav(int seconds) {
     return path;
 }
 
-// Release to text: from the stop's 48 kHz stereo recording to the text, through the functions
-// the stop uses (mix, 16 kHz, normalise, the checks, the final decode in the language the probe
-// found), with the model loaded at start-up as the application does.
-void ReleaseToText(benchmark::State& s) {
-    warm_engine();
-    const int seconds = static_cast<int>(s.range(0));
-    const auto recorded = voice_48k_stereo(seconds);
-    double total = 0;
-    for (auto _ : s) {
-        const auto t0 = Clock::now();
-        auto text = transcribe_audio(recorded, final_prompt, "en");
-        total += ms_between(t0, Clock::now());
-        if (!text.ok()) return s.SkipWithError(text.error.c_str());
-    }
-    figures().set("release to text " + std::to_string(seconds) + " s", total / static_cast<double>(s.iterations()));
-}
-BENCHMARK(ReleaseToText)->ArgName("seconds")->Arg(5)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-
 #ifdef KELVO_WHISPER_CLI
 std::vector<std::string> whisper_cli_args(const std::string& wav, const std::string& language) {
     const auto dir = base_models();
@@ -421,27 +403,55 @@ std::vector<std::string> whisper_cli_args(const std::string& wav, const std::str
             "-np", "--vad", "-vm", (dir / voice_detector_name).string(), "-vt", "0.5", "-vspd", "250", "-vsd",
             "350", "-vp", "250", "-vo", "0.1"};
 }
+#endif
 
-// whisper-cli on the same audio already at 16 kHz, same model, threads, beam, language and
-// voice detector; it loads the model each time. Not "-nt": that decodes without timestamp
-// tokens, which the engine keeps.
-void WhisperCliReleaseToText(benchmark::State& s) {
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const auto n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Release to text: from the stop's 48 kHz stereo recording to the text, through the functions
+// the stop uses (mix, 16 kHz, normalise, the checks, the final decode in the language the probe
+// found), with the model loaded at start-up as the application does. whisper-cli runs on the same
+// audio already at 16 kHz, same model, threads, beam, language and voice detector, loading the
+// model each time (not "-nt": that decodes without the timestamp tokens the engine keeps).
+// The two take turns and each figure is a median: one encoder pass varies by 15 % or more from
+// one run to the next on a shared machine, so runs of one program after the other's would
+// measure the machine's moods as much as the programs.
+void ReleaseToText(benchmark::State& s) {
+    warm_engine();
     const int seconds = static_cast<int>(s.range(0));
+    const auto recorded = voice_48k_stereo(seconds);
+#ifdef KELVO_WHISPER_CLI
     const auto args = whisper_cli_args(voice_wav(seconds).string(), "en");
-    double total = 0, peak = 0;
+#endif
+    std::vector<double> ours, theirs;
+    double peak = 0;
     for (auto _ : s) {
         const auto t0 = Clock::now();
+        auto text = transcribe_audio(recorded, final_prompt, "en");
+        ours.push_back(ms_between(t0, Clock::now()));
+        if (!text.ok()) return s.SkipWithError(text.error.c_str());
+#ifdef KELVO_WHISPER_CLI
+        const auto t1 = Clock::now();
         const auto f = run(args);
-        total += ms_between(t0, Clock::now());
+        theirs.push_back(ms_between(t1, Clock::now()));
         if (f.exit_code != 0) return s.SkipWithError("whisper-cli failed");
         peak = std::max(peak, f.peak_mib);
-    }
-    s.counters["peak_mib"] = peak;
-    figures().set("whisper-cli release to text " + std::to_string(seconds) + " s", total / static_cast<double>(s.iterations()));
-    figures().set("whisper-cli peak MiB " + std::to_string(seconds) + " s", peak);
-}
-BENCHMARK(WhisperCliReleaseToText)->ArgName("seconds")->Arg(5)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 #endif
+    }
+    const std::string length = std::to_string(seconds) + " s";
+    s.counters["ours_median_ms"] = median(ours);
+    figures().set("release to text " + length, median(ours));
+    if (theirs.empty()) return;
+    s.counters["whisper_cli_median_ms"] = median(theirs);
+    s.counters["peak_mib"] = peak;
+    figures().set("whisper-cli release to text " + length, median(theirs));
+    figures().set("whisper-cli peak MiB " + length, peak);
+}
+BENCHMARK(ReleaseToText)->ArgName("seconds")->Arg(5)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // The whole `kelvo-flow transcribe` process (load, detection, final decode) with its peak memory,
 // against whisper-cli detecting the language too.
