@@ -191,7 +191,7 @@ describe('a dictation from the key to the paste', () => {
     await t.dictate();
     const made = t.st.folders.smartFolders.get()[0];
     expect(made).toMatchObject({ id: 'folder-suppliers', name: 'Suppliers', entries: [] });
-    expect(t.st.page.get()).toBe('folders');
+    expect(t.st.page.get()).toBe('notetaker');
     expect(t.st.folders.selectedFolderId.get()).toBe('folder-suppliers');
     expect(t.flow.view.get().statusText).toBe('📁 Created Smart Folder "Suppliers" (synced to ~/Documents/Kelvo-Flow-Folders/Suppliers)');
     expect(t.st.history.history.get()).toEqual([]);
@@ -553,9 +553,9 @@ describe('gestures, bar actions and styles', () => {
   it('polishes a history record again with its style and application, each run with its own records', async () => {
     const t = setUpFlow();
     const record = { id: '1', timestamp: '09:00', rawText: 'thanks for today', polishedText: '', style: 'casual', appName: 'Slack', latencyMs: 8, createdAt: '' };
-    t.st.page.set('folders');
+    t.st.page.set('notetaker');
     await Promise.all([t.flow.repolishHistoryItem(record), t.flow.repolishHistoryItem({ ...record, rawText: 'see you monday' })]);
-    expect(t.st.page.get()).toBe('home');
+    expect(t.st.page.get()).toBe('dictation');
     expect(t.bridge.callsOf('kelvo_polish').map((a) => [a.style, a.appLabel, a.appPackage])).toEqual([
       ['casual', 'Slack', ''],
       ['casual', 'Slack', ''],

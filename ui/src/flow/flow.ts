@@ -164,7 +164,7 @@ export function createFlow(deps: FlowDeps): Flow {
     },
     async repolishHistoryItem(record) {
       const st = deps.state();
-      st.page.set('home');
+      st.page.set('dictation');
       const style = (STYLES as readonly string[]).includes(record.style) ? (record.style as Style) : null;
       core.patch({ isProcessing: true });
       const run = core.refs.runId;

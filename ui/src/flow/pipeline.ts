@@ -96,7 +96,7 @@ export async function runPipeline(core: FlowCore, input: PipelineInput): Promise
     const name = made?.name ?? command.folder;
     if (id) {
       st.folders.selectedFolderId.set(id);
-      st.page.set('folders');
+      st.page.set('notetaker');
     }
     core.setStatus(`📁 Created Smart Folder "${name}" (synced to ~/Documents/Kelvo-Flow-Folders/${name})`);
     return pipelineResult('created', { folder: name, folderId: id ?? undefined });
@@ -268,7 +268,7 @@ export async function runPipeline(core: FlowCore, input: PipelineInput): Promise
     const storeHistory = st.settings.storeHistory.get();
     const filedNow = filedFolder as { id: string; name: string } | null;
     const openDraft = st.drafts.openNoteId.get();
-    const intoDraft = intent === 'dictation' && !target && st.page.get() === 'notes' && !!openDraft;
+    const intoDraft = intent === 'dictation' && !target && st.page.get() === 'scratchpad' && !!openDraft;
     const pastes = !createdName && !filedNow && !intoDraft && intent === 'dictation' && input.aiAllowed;
     if (!pastes) copyLocal();
     if (createdName) return pipelineResult('created', { ...failed, folder: createdName });

@@ -197,11 +197,11 @@ describe('events of the main application', () => {
     expect(st.notice.get()).toEqual({ title: 'Removed', detail: 'Taken out of Work' });
 
     bridge.emit('bar-open-folder', { folderId: 'ideas' });
-    expect([st.page.get(), st.folders.selectedFolderId.get()]).toEqual(['folders', 'ideas']);
+    expect([st.page.get(), st.folders.selectedFolderId.get()]).toEqual(['notetaker', 'ideas']);
 
-    st.page.set('home');
+    st.page.set('dictation');
     bridge.emit('reminder-opened', 'to-do::entry-1');
-    expect([st.page.get(), st.folders.selectedFolderId.get()]).toEqual(['folders', 'to-do']);
+    expect([st.page.get(), st.folders.selectedFolderId.get()]).toEqual(['notetaker', 'to-do']);
     bridge.emit('reminder-opened', 'gone::entry-1');
     bridge.emit('reminder-opened', 'work::');
     expect(st.folders.selectedFolderId.get()).toBe('to-do');
@@ -229,8 +229,8 @@ describe('events of the main application', () => {
     await app.refreshAccount();
     expect(app.current()).not.toBe(old);
     bridge.emit('bar-open-folder', { folderId: 'work' });
-    expect(app.current().page.get()).toBe('folders');
-    expect(old.page.get()).toBe('home');
+    expect(app.current().page.get()).toBe('notetaker');
+    expect(old.page.get()).toBe('dictation');
     app.stop();
   });
   it('registers Alt+Space at start, starts and finishes a hands-free dictation on it, and lets go when stopped', async () => {

@@ -173,7 +173,7 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
     const entryId = id.slice(at + 2);
     if (!folderId || !entryId || !st.folders.smartFolders.get().some((f) => f.id === folderId)) return;
     st.folders.selectedFolderId.set(folderId);
-    st.page.set('folders');
+    st.page.set('notetaker');
   }
 
   // 6. The account may have changed elsewhere: refresh, and switch space when it did.
@@ -263,7 +263,7 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
     wire('bar-open-folder', (payload, st) => {
       const id = isRecord(payload) ? str(payload.folderId) : str(payload);
       if (st.folders.smartFolders.get().some((f) => f.id === id)) st.folders.selectedFolderId.set(id);
-      st.page.set('folders');
+      st.page.set('notetaker');
       flow.hideBar();
     }),
     wire('bar-permission', (payload, st) => {

@@ -6,14 +6,14 @@ import { createMainState } from './mainState';
 describe('Write to us and the legal pages', () => {
   it('set Settings aside and bring it back at its section when they close', () => {
     const st = createMainState(testEnv(), {});
-    st.page.set('folders');
+    st.page.set('notetaker');
     st.openSettings('account');
     st.openLegal('privacy');
-    expect([st.page.get(), st.legalPage.get()]).toEqual(['folders', 'privacy']);
+    expect([st.page.get(), st.legalPage.get()]).toEqual(['notetaker', 'privacy']);
     st.openFeedback('bug', 'what the engine wrote');
     expect(st.feedback.get()).toEqual({ kind: 'bug', attachment: 'what the engine wrote' });
     st.closeFeedback();
-    expect(st.page.get()).toBe('folders');
+    expect(st.page.get()).toBe('notetaker');
     st.closeLegal();
     expect([st.page.get(), st.settingsSection.get(), st.legalPage.get()]).toEqual(['settings', 'account', null]);
   });
@@ -24,7 +24,7 @@ describe('Write to us and the legal pages', () => {
     expect(st.legalPage.get()).toBeNull();
     st.openFeedback('idea');
     st.closeFeedback();
-    expect([st.page.get(), st.feedback.get()]).toEqual(['home', null]);
+    expect([st.page.get(), st.feedback.get()]).toEqual(['dictation', null]);
   });
 
   it('open links through the core and log a refusal', async () => {

@@ -14,7 +14,18 @@ import { createStylesStore, type StylesStore } from '../data/styles';
 import { createVocabularyStore, type VocabularyStore } from '../data/vocabulary';
 import { createStore, type Store } from './store';
 
-export type ScreenId = 'home' | 'folders' | 'history' | 'notes' | 'dictionary' | 'styles' | 'settings' | 'help';
+// The main window's screens, in sidebar order, then Help; `settings` is the Settings dialog over them.
+export type ScreenId =
+  | 'dictation'
+  | 'notetaker'
+  | 'insights'
+  | 'dictionary'
+  | 'snippets'
+  | 'style'
+  | 'transforms'
+  | 'scratchpad'
+  | 'help'
+  | 'settings';
 
 export interface BarNotice {
   title: string;
@@ -105,13 +116,13 @@ export function migrateFolderSummaries(folders: FoldersStore, magic: MagicStore,
 }
 
 export function createMainState(env: StoreEnv, hooks: MainStateHooks = {}): MainState {
-  const page = createStore<ScreenId>('home');
+  const page = createStore<ScreenId>('dictation');
   const settingsSection = createStore<string | null>(null);
   const feedback = createStore<FeedbackRequest | null>(null);
   const legalPage = createStore<LegalPage | null>(null);
   // Settings closed to show Write to us or a legal page come back at the same section.
   let settingsToReopen: string | null = null;
-  let pageUnderSettings: ScreenId = 'home';
+  let pageUnderSettings: ScreenId = 'dictation';
   const setAsideSettings = () => {
     if (page.get() !== 'settings') return;
     settingsToReopen = settingsSection.get() ?? '';
@@ -134,7 +145,7 @@ export function createMainState(env: StoreEnv, hooks: MainStateHooks = {}): Main
     vocabularyWords: () => vocabulary.vocabularyWords(),
     polishVocabulary: () => vocabulary.polishVocabulary(),
     folderAiAvailable: () => settings.folderAiAvailable.get(),
-    showFolder: () => page.set('folders'),
+    showFolder: () => page.set('notetaker'),
     requestSync: (delay) => hooks.requestSync?.(delay),
   });
   migrateFolderSummaries(folders, magic, env.now());
