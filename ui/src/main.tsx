@@ -2,6 +2,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './App';
 import './base.css';
+import './controls/controls.css';
 import { BarController } from './bar/barController';
 import { systemClock } from './bar/clock';
 import { applyPillMode } from './bar/pillMode';
