@@ -22,8 +22,8 @@ export function WhatsNew({ app }: { app: MainApp }) {
     <Dialog title="What's new in Kelvo Flow" size="small" closeOnlyByButton onClose={gotIt} className="whats-new">
       <div className="whats-new__head">
         <Orb size={64} mood="celebrate" />
-        <p className="dialog-pill">{newsHeadline(news)}</p>
-        <h2 className="dialog-title">What's new in Kelvo Flow</h2>
+        <p className="dlg-pill">{newsHeadline(news)}</p>
+        <h2 className="dlg-title">What's new in Kelvo Flow</h2>
       </div>
       <ul className="whats-new__items">
         {newsItems(news).map((item) => (
@@ -33,8 +33,8 @@ export function WhatsNew({ app }: { app: MainApp }) {
           </li>
         ))}
       </ul>
-      <div className="dialog-actions">
-        <button type="button" className="button-primary" onClick={gotIt}>
+      <div className="dlg-actions">
+        <button type="button" className="dlg-primary" onClick={gotIt}>
           Got it
         </button>
       </div>
