@@ -4,7 +4,7 @@ import { Dialog } from '../controls/Dialog';
 import { Orb } from '../orb/Orb';
 import type { MainApp } from '../state/mainApp';
 import { useStore } from '../state/useStore';
-import { acknowledgeNews, newsHeadline, newsItems, whatsNewGate } from './whatsNew';
+import { acknowledgeNews, newsHeadline, newsItems, whatsNewGate } from './news';
 import './dialogs.css';
 
 export function WhatsNew({ app }: { app: MainApp }) {

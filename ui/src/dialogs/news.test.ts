@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { MemoryStorage } from '../testing/fakes';
-import { acknowledgeNews, compareVersions, newsHeadline, newsItems, newsToShow, whatsNewAtStart } from './whatsNew';
+import { acknowledgeNews, compareVersions, newsHeadline, newsItems, newsToShow, whatsNewAtStart } from './news';
 
 describe('version comparison', () => {
   it.each([
