@@ -103,9 +103,9 @@ describe('Help', () => {
 
   it('legal links and Write to us', async () => {
     t = await help();
-    t.click(t.byText('🔒 Privacy policy'));
+    t.click(t.byText('Privacy policy'));
     expect(t.app.current().legalPage.get()).toBe('privacy');
-    t.click(t.byText('📄 Terms of use'));
+    t.click(t.byText('Terms of use'));
     expect(t.app.current().legalPage.get()).toBe('terms');
     t.click(t.byText('Write to us'));
     expect(t.app.current().feedback.get()).toEqual({ kind: 'idea', attachment: null });

@@ -87,16 +87,16 @@ export function Help({ app }: { app: MainApp }) {
 
       <nav className="help__legal" aria-label="Legal">
         <button type="button" className="help__link" onClick={() => state.openLegal('privacy')}>
-          <span aria-hidden="true">🔒</span> Privacy policy
+          Privacy policy
         </button>
         <button type="button" className="help__link" onClick={() => state.openLegal('terms')}>
-          <span aria-hidden="true">📄</span> Terms of use
+          Terms of use
         </button>
       </nav>
 
       <footer className="help__footer">
         <p>Didn't find your answer? Every message is read by the Kelvo Flow team.</p>
-        <button type="button" className="button-primary" onClick={() => state.openFeedback(FEEDBACK_DEFAULT_KIND)}>
+        <button type="button" className="help__primary" onClick={() => state.openFeedback(FEEDBACK_DEFAULT_KIND)}>
           Write to us
         </button>
       </footer>
