@@ -37,4 +37,27 @@ describe('Write to us and the legal pages', () => {
     expect(env.bridge.callsOf('open_link').map((a) => a.url)).toEqual(['https://example.com', 'file:///etc/passwd']);
     expect(env.logged).toEqual(['open link failed: bad_request: open_link: only http, https and mailto addresses are opened']);
   });
+
+  it('a screen chosen in the sidebar closes the legal page for good: Settings set aside for it stays closed', () => {
+    const st = createMainState(testEnv(), {});
+    st.page.set('insights');
+    st.openSettings('privacy');
+    expect(st.screenBehindSettings()).toBe('insights');
+    st.openLegal('terms');
+    st.chooseScreen('dictionary');
+    expect([st.page.get(), st.legalPage.get()]).toEqual(['dictionary', null]);
+    // Write to us opened and closed later must not bring back the Settings of that legal page.
+    st.openFeedback('idea');
+    st.closeFeedback();
+    expect(st.page.get()).toBe('dictionary');
+  });
+
+  it('closing Settings returns to the screen under it', () => {
+    const st = createMainState(testEnv(), {});
+    st.page.set('help');
+    st.openSettings('general');
+    st.openSettings('account');
+    st.closeSettings();
+    expect([st.page.get(), st.screenBehindSettings()]).toEqual(['help', 'help']);
+  });
 });

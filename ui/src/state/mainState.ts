@@ -64,6 +64,12 @@ export interface MainState {
   folders: FoldersStore;
   missedApps: MissedAppsStore;
   openSettings(section: string): void;
+  closeSettings(): void;
+  // The screen the Settings dialog stands over (the current screen when it is closed).
+  screenBehindSettings(): ScreenId;
+  // A screen chosen in the sidebar: it replaces the legal page, and Settings set aside for
+  // that page no longer comes back.
+  chooseScreen(id: ScreenId): void;
   // Write to us, opened from a screen with its category and, optionally, a text to attach.
   feedback: Store<FeedbackRequest | null>;
   // The legal page shown in place of the current screen.
@@ -180,6 +186,16 @@ export function createMainState(env: StoreEnv, hooks: MainStateHooks = {}): Main
       if (page.get() !== 'settings') pageUnderSettings = page.get();
       settingsSection.set(section);
       page.set('settings');
+    },
+    closeSettings() {
+      if (page.get() === 'settings') page.set(pageUnderSettings);
+    },
+    screenBehindSettings: () => (page.get() === 'settings' ? pageUnderSettings : page.get()),
+    chooseScreen(id) {
+      if (id === 'settings') return;
+      settingsToReopen = null;
+      legalPage.set(null);
+      page.set(id);
     },
     feedback,
     legalPage,
