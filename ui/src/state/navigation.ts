@@ -24,3 +24,33 @@ export function screenLabel(id: ScreenId): string {
 export function foldersBadge(count: number): string | null {
   return count > 0 ? String(count) : null;
 }
+
+// The Settings dialog's navigation: two groups of sections, in order.
+export const SETTINGS_GROUPS: ReadonlyArray<{ heading: string; sections: ReadonlyArray<{ id: string; title: string }> }> = [
+  {
+    heading: 'SETTINGS',
+    sections: [
+      { id: 'general', title: 'General' },
+      { id: 'system', title: 'System' },
+      { id: 'ai', title: 'Kelvo Engine' },
+      { id: 'notetaker', title: 'Folders' },
+      { id: 'vibe', title: 'Coding apps' },
+    ],
+  },
+  {
+    heading: 'ACCOUNT',
+    sections: [
+      { id: 'account', title: 'Account' },
+      { id: 'privacy', title: 'Data and Privacy' },
+    ],
+  },
+];
+
+// A section nobody knows (or none) opens General.
+export function settingsSection(id: string | null): { id: string; title: string } {
+  for (const group of SETTINGS_GROUPS) {
+    const found = group.sections.find((s) => s.id === id);
+    if (found) return found;
+  }
+  return SETTINGS_GROUPS[0].sections[0];
+}
