@@ -28,7 +28,13 @@ export function MainWindow() {
       </main>
     );
   }
-  return <Frame app={app} />;
+  return <Rebuilt app={app} />;
+}
+
+// A new account space resets every screen, so nothing of the last one stays on screen.
+function Rebuilt({ app }: { app: MainApp }) {
+  const generation = useStore(app.shell, (s) => s.generation);
+  return <Frame key={generation} app={app} />;
 }
 
 export function Frame({ app }: { app: MainApp }) {

@@ -19,8 +19,17 @@ export function TopBar({ app }: { app: MainApp }) {
         </span>
       )}
       <button type="button" className="top-bar__account" title={account.title} aria-label={account.title} onClick={() => state.openSettings('account')}>
-        {account.initial || <span aria-hidden="true">👤</span>}
+        {account.initial || <PersonIcon />}
       </button>
     </header>
+  );
+}
+
+function PersonIcon() {
+  return (
+    <svg width="16" height="16" viewBox="0 0 16 16" aria-hidden="true" fill="currentColor">
+      <circle cx="8" cy="5" r="3" />
+      <path d="M2 15c0-3.3 2.7-5.5 6-5.5s6 2.2 6 5.5z" />
+    </svg>
   );
 }
