@@ -1,8 +1,11 @@
 // The main window: the sidebar, the top bar and one screen (or the legal page in its place),
-// with the dialogs above in their order: Settings, Write to us, the status toast, What's new.
+// with the dialogs above in their order: Settings, Write to us, the status toast, the welcome
+// setup (built separately), What's new.
 import { LegalPage } from '../dialogs/LegalPage';
 import { WhatsNew } from '../dialogs/WhatsNew';
 import { WriteToUs } from '../dialogs/WriteToUs';
+import { KEYS } from '../data/keys';
+import { readText } from '../data/storage';
 import type { MainApp } from '../state/mainApp';
 import { mainAppStore } from '../state/mainAppStore';
 import type { ScreenId } from '../state/mainState';
@@ -41,6 +44,9 @@ export function Frame({ app }: { app: MainApp }) {
   const state = useStore(app.shell, (s) => s.state);
   const page = useStore(state.page);
   const legalPage = useStore(state.legalPage);
+  const notesChoice = useStore(app.shell, (s) => s.notesChoice);
+  // What's new waits for the welcome setup and the notes choice.
+  const welcomeOpen = readText(state.env.storage, KEYS.welcomeDone) !== '1';
   const screen = page === 'settings' ? state.screenBehindSettings() : page;
   return (
     <div className="main-window">
@@ -52,7 +58,7 @@ export function Frame({ app }: { app: MainApp }) {
       {page === 'settings' && <SettingsDialog app={app} />}
       <WriteToUs app={app} />
       <StatusToast app={app} />
-      <WhatsNew app={app} />
+      {!welcomeOpen && !notesChoice && <WhatsNew app={app} />}
     </div>
   );
 }

@@ -8,6 +8,7 @@ describe('Write to us and the legal pages', () => {
     const st = createMainState(testEnv(), {});
     st.page.set('notetaker');
     st.openSettings('account');
+    st.settingsScroll.set(320);
     st.openLegal('privacy');
     expect([st.page.get(), st.legalPage.get()]).toEqual(['notetaker', 'privacy']);
     st.openFeedback('bug', 'what the engine wrote');
@@ -15,7 +16,11 @@ describe('Write to us and the legal pages', () => {
     st.closeFeedback();
     expect(st.page.get()).toBe('notetaker');
     st.closeLegal();
-    expect([st.page.get(), st.settingsSection.get(), st.legalPage.get()]).toEqual(['settings', 'account', null]);
+    expect([st.page.get(), st.settingsSection.get(), st.legalPage.get(), st.settingsScroll.get()]).toEqual(['settings', 'account', null, 320]);
+    // opened afresh, Settings starts at the top
+    st.closeSettings();
+    st.openSettings('account');
+    expect(st.settingsScroll.get()).toBe(0);
   });
 
   it('open only the two legal pages, and leave the screen alone when Settings was closed', () => {

@@ -49,6 +49,8 @@ export interface MainState {
   env: StoreEnv;
   page: Store<ScreenId>;
   settingsSection: Store<string | null>;
+  // How far the open section is scrolled; kept while Settings is set aside, so it comes back there.
+  settingsScroll: Store<number>;
   core: Store<CoreFacts>;
   // The folder chosen on the Voice Bar for the note being spoken.
   chosenFolder: Store<string | null>;
@@ -124,6 +126,7 @@ export function migrateFolderSummaries(folders: FoldersStore, magic: MagicStore,
 export function createMainState(env: StoreEnv, hooks: MainStateHooks = {}): MainState {
   const page = createStore<ScreenId>('dictation');
   const settingsSection = createStore<string | null>(null);
+  const settingsScroll = createStore(0);
   const feedback = createStore<FeedbackRequest | null>(null);
   const legalPage = createStore<LegalPage | null>(null);
   // Settings closed to show Write to us or a legal page come back at the same section.
@@ -162,6 +165,7 @@ export function createMainState(env: StoreEnv, hooks: MainStateHooks = {}): Main
     env,
     page,
     settingsSection,
+    settingsScroll,
     core: createStore<CoreFacts>({
       target: DEFAULT_TARGET,
       permissions: null,
@@ -185,6 +189,7 @@ export function createMainState(env: StoreEnv, hooks: MainStateHooks = {}): Main
     openSettings(section) {
       if (page.get() !== 'settings') pageUnderSettings = page.get();
       settingsSection.set(section);
+      settingsScroll.set(0);
       page.set('settings');
     },
     closeSettings() {
