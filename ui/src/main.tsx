@@ -50,7 +50,10 @@ if (label === 'main') {
       // Start-up benchmarks read this mark: the state of the signed-in space is built.
       performance.mark('kelvo:main-ready');
       exposeMainAppToTests(window as { __kelvo_e2e?: unknown }, app);
-      window.addEventListener('focus', () => void app.refreshAccount());
+      window.addEventListener('focus', () => {
+        void app.refreshAccount();
+        void app.refreshPermissions();
+      });
       // Compiles the text rules' patterns while nothing happens, so no dictation pays for it.
       const whenIdle = window.requestIdleCallback ?? ((task: () => void) => window.setTimeout(task, 1000));
       whenIdle(() => warmTextRules(app.current()));

@@ -43,6 +43,16 @@ export const WORDING = {
     linux: (key, name) =>
       `_No notes in this folder yet. Hold **${markdownSafe(key)}** and say: "Please add this into ${name} folder..."_`,
   }),
+  // The key named in bold where a text says what to hold (Home's banner).
+  dictationKeyName: wording<[]>({
+    macos: () => 'fn',
+    linux: (key) => key,
+  }),
+  // The setup card's step for the key's permission.
+  setupKeyStep: wording<[]>({
+    macos: () => 'Allow Fn key in other apps',
+    linux: (key) => `Allow ${key} in other apps`,
+  }),
   // The dictation flow's status line and Voice Bar notices.
   idleStatus: wording<[]>({
     macos: () => 'Hold fn to dictate • Tap fn for hands-free • Hold fn + ctrl for a folder note',

@@ -1,16 +1,82 @@
+// The main window: the sidebar, the top bar and one screen (or the legal page in its place),
+// with the dialogs above in their order: Settings, Write to us, the status toast, the welcome
+// setup (built separately), What's new.
+import { LegalPage } from '../dialogs/LegalPage';
+import { WhatsNew } from '../dialogs/WhatsNew';
+import { WriteToUs } from '../dialogs/WriteToUs';
+import { KEYS } from '../data/keys';
+import { readText } from '../data/storage';
+import type { MainApp } from '../state/mainApp';
 import { mainAppStore } from '../state/mainAppStore';
+import type { ScreenId } from '../state/mainState';
+import { screenLabel } from '../state/navigation';
 import { useStore } from '../state/useStore';
+import { Help } from './Help';
 import { Home } from './Home';
 import './MainWindow.css';
+import { SettingsDialog } from './SettingsDialog';
+import { Sidebar } from './Sidebar';
+import { Stats } from './Stats';
+import { StatusToast } from './StatusToast';
+import { TopBar } from './TopBar';
 import { useWindowKeys } from './useWindowKeys';
 
 export function MainWindow() {
   const app = useStore(mainAppStore);
   useWindowKeys(app);
+  if (!app) {
+    return (
+      <main className="main-window main-window--starting">
+        <h1 className="main-window__title">Kelvo Flow</h1>
+      </main>
+    );
+  }
+  return <Rebuilt app={app} />;
+}
+
+// A new account space resets every screen, so nothing of the last one stays on screen.
+function Rebuilt({ app }: { app: MainApp }) {
+  const generation = useStore(app.shell, (s) => s.generation);
+  return <Frame key={generation} app={app} />;
+}
+
+export function Frame({ app }: { app: MainApp }) {
+  const state = useStore(app.shell, (s) => s.state);
+  const page = useStore(state.page);
+  const legalPage = useStore(state.legalPage);
+  const notesChoice = useStore(app.shell, (s) => s.notesChoice);
+  // What's new waits for the welcome setup and the notes choice.
+  const welcomeOpen = readText(state.env.storage, KEYS.welcomeDone) !== '1';
+  const screen = page === 'settings' ? state.screenBehindSettings() : page;
   return (
-    <main className={app ? 'main-window main-window--ready' : 'main-window'}>
-      <h1 className="main-window__title">Kelvo Flow</h1>
-      {app && <Home app={app} />}
-    </main>
+    <div className="main-window">
+      <Sidebar app={app} current={legalPage ? null : screen} />
+      <div className="main-window__body">
+        <TopBar app={app} />
+        <main className="main-window__screen">{legalPage ? <LegalPage app={app} /> : <Screen app={app} id={screen} />}</main>
+      </div>
+      {page === 'settings' && <SettingsDialog app={app} />}
+      <WriteToUs app={app} />
+      <StatusToast app={app} />
+      {!welcomeOpen && !notesChoice && <WhatsNew app={app} />}
+    </div>
   );
+}
+
+function Screen({ app, id }: { app: MainApp; id: ScreenId }) {
+  switch (id) {
+    case 'dictation':
+      return <Home app={app} />;
+    case 'insights':
+      return <Stats app={app} />;
+    case 'help':
+      return <Help app={app} />;
+    default:
+      // Screens built later show their title meanwhile.
+      return (
+        <section className="screen-placeholder" aria-label={screenLabel(id)}>
+          <h2>{screenLabel(id)}</h2>
+        </section>
+      );
+  }
 }

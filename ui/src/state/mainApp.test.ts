@@ -186,6 +186,39 @@ describe('account refresh', () => {
   });
 });
 
+describe('permissions read again when the window gains the focus', () => {
+  it('keeps the new report, logs a failure, and drops an answer that arrives after a rebuild', async () => {
+    const { start, bridge } = setUp({}, SIGNED_OUT);
+    const report = (microphone: string) => ({ accessibility: true, input_monitoring: true, microphone, speech: 'allowed', dictation_on_fn: false });
+    let answer: unknown = report('denied');
+    bridge.answer('permission_status', () => answer);
+    const app = await start();
+    await settle();
+    answer = report('allowed');
+    await app.refreshPermissions();
+    expect(app.current().core.get().permissions?.microphone).toBe('allowed');
+    expect(bridge.callsOf('permission_status').slice(-1)[0]).toEqual({ request: false });
+
+    let release: (v: unknown) => void = () => undefined;
+    answer = new Promise((resolve) => (release = resolve));
+    const late = app.refreshPermissions();
+    answer = report('denied');
+    app.signedOut();
+    const fresh = app.current();
+    await settle();
+    release(report('allowed'));
+    await late;
+    expect(fresh.core.get().permissions?.microphone).toBe('denied');
+
+    bridge.answer('permission_status', () => {
+      throw 'not_available: permission_status';
+    });
+    await app.refreshPermissions();
+    expect(logLines(bridge)).toContain('permissions not read: not_available: permission_status');
+    app.stop();
+  });
+});
+
 describe('events of the main application', () => {
   it('undo removes the note; open-folder and reminders open the folder; permissions open settings or mute', async () => {
     const { start, bridge } = setUp();

@@ -13,6 +13,7 @@ import { createFlow, type Flow, type FlowOperations } from '../flow/flow';
 import { startGlobalShortcut, type ShortcutOps } from '../flow/shortcut';
 import { GLOBAL_TIMERS, type Timers } from '../flow/timeLimits';
 import { createMainState, type MainState, type MainStateHooks } from './mainState';
+import { createStatusToast } from './statusToast';
 import { createStore, type Store } from './store';
 
 export interface MainAppDeps extends MainStateHooks {
@@ -47,6 +48,10 @@ export interface MainApp extends FlowOperations {
   current(): MainState;
   chooseNotes(choice: 'brought' | 'fresh'): void;
   refreshAccount(): Promise<void>;
+  // Reads the permissions again (the main window gained the focus).
+  refreshPermissions(): Promise<void>;
+  // The status line's notice shown over the window, or null.
+  toast: Store<string | null>;
   signedOut(): void;
   accountDeleted(): void;
   stop(): void;
@@ -221,6 +226,18 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
   });
 
   const unsubPlatform = platformStore.subscribe(() => flow.refreshWording());
+  const statusToast = createStatusToast(flow.view, () => state().page.get() === 'notetaker', deps.timers ?? GLOBAL_TIMERS);
+
+  // The answer goes to the space that asked, never to one built since.
+  async function refreshPermissions(): Promise<void> {
+    const asked = shell.get().generation;
+    try {
+      const permissions = await deps.invoke('permission_status', { request: false });
+      if (shell.get().generation === asked) state().core.set((c) => ({ ...c, permissions }));
+    } catch (error) {
+      log(`permissions not read: ${String(error)}`);
+    }
+  }
   flow.refreshWording();
 
   const wire = (name: string, handler: (payload: unknown, st: MainState) => void) =>
@@ -320,6 +337,8 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
       }
     },
     refreshAccount,
+    refreshPermissions,
+    toast: statusToast.toast,
     signedOut() {
       state().accountMe.set(null);
       rebuild(SIGNED_OUT);
@@ -332,6 +351,7 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
       shortcut?.stop();
       for (const off of [...listeners, ...unwire]) off();
       flow.stop();
+      statusToast.stop();
       unsubPlatform();
     },
   };

@@ -49,6 +49,8 @@ export interface MainState {
   env: StoreEnv;
   page: Store<ScreenId>;
   settingsSection: Store<string | null>;
+  // How far the open section is scrolled; kept while Settings is set aside, so it comes back there.
+  settingsScroll: Store<number>;
   core: Store<CoreFacts>;
   // The folder chosen on the Voice Bar for the note being spoken.
   chosenFolder: Store<string | null>;
@@ -64,6 +66,12 @@ export interface MainState {
   folders: FoldersStore;
   missedApps: MissedAppsStore;
   openSettings(section: string): void;
+  closeSettings(): void;
+  // The screen the Settings dialog stands over (the current screen when it is closed).
+  screenBehindSettings(): ScreenId;
+  // A screen chosen in the sidebar: it replaces the legal page, and Settings set aside for
+  // that page no longer comes back.
+  chooseScreen(id: ScreenId): void;
   // Write to us, opened from a screen with its category and, optionally, a text to attach.
   feedback: Store<FeedbackRequest | null>;
   // The legal page shown in place of the current screen.
@@ -118,6 +126,7 @@ export function migrateFolderSummaries(folders: FoldersStore, magic: MagicStore,
 export function createMainState(env: StoreEnv, hooks: MainStateHooks = {}): MainState {
   const page = createStore<ScreenId>('dictation');
   const settingsSection = createStore<string | null>(null);
+  const settingsScroll = createStore(0);
   const feedback = createStore<FeedbackRequest | null>(null);
   const legalPage = createStore<LegalPage | null>(null);
   // Settings closed to show Write to us or a legal page come back at the same section.
@@ -156,6 +165,7 @@ export function createMainState(env: StoreEnv, hooks: MainStateHooks = {}): Main
     env,
     page,
     settingsSection,
+    settingsScroll,
     core: createStore<CoreFacts>({
       target: DEFAULT_TARGET,
       permissions: null,
@@ -179,7 +189,18 @@ export function createMainState(env: StoreEnv, hooks: MainStateHooks = {}): Main
     openSettings(section) {
       if (page.get() !== 'settings') pageUnderSettings = page.get();
       settingsSection.set(section);
+      settingsScroll.set(0);
       page.set('settings');
+    },
+    closeSettings() {
+      if (page.get() === 'settings') page.set(pageUnderSettings);
+    },
+    screenBehindSettings: () => (page.get() === 'settings' ? pageUnderSettings : page.get()),
+    chooseScreen(id) {
+      if (id === 'settings') return;
+      settingsToReopen = null;
+      legalPage.set(null);
+      page.set(id);
     },
     feedback,
     legalPage,
