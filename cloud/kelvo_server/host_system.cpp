@@ -104,7 +104,8 @@ std::string host_details_line() {
 #else
     std::string model = first_chars(printable(read_small_file("/sys/class/dmi/id/product_name")),
                                     default_service_params().system_name_chars);
-    return linux_system() + " \u00B7 " + model;
+    // A virtual machine often has no product name: no separator left hanging then.
+    return model.empty() ? linux_system() : linux_system() + " \u00B7 " + model;
 #endif
 }
 
