@@ -22,12 +22,14 @@ export interface SystemStatus {
 
 export type PermissionState = 'allowed' | 'denied' | 'not_asked';
 
+// The core measures accessibility, input monitoring and the fn key's dictation use as yes or no;
+// the microphone and speech as the system's three-way status.
 export interface PermissionReport {
-  accessibility: PermissionState;
-  input_monitoring: PermissionState;
+  accessibility: boolean;
+  input_monitoring: boolean;
   microphone: PermissionState;
   speech: PermissionState;
-  dictation_on_fn: PermissionState;
+  dictation_on_fn: boolean;
 }
 
 export interface AccountStatus {

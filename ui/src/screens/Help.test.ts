@@ -9,7 +9,7 @@ import { Help } from './Help';
 
 const LINUX = { os: 'linux' as const, dictationKey: 'Right Ctrl' };
 const PERMISSIONS: PermissionReport = {
-  accessibility: 'allowed', input_monitoring: 'allowed', microphone: 'not_asked', speech: 'allowed', dictation_on_fn: 'denied',
+  accessibility: true, input_monitoring: true, microphone: 'not_asked', speech: 'allowed', dictation_on_fn: false,
 };
 
 let t: Mounted | null = null;
