@@ -3,7 +3,6 @@ import { act } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { mount, SIGNED_IN, type Mounted } from './testMount';
 import { WhatsNew } from './WhatsNew';
-import { whatsNewGate } from './news';
 
 let t: Mounted | null = null;
 afterEach(() => {
@@ -12,7 +11,6 @@ afterEach(() => {
 });
 
 const items = (m: Mounted) => Array.from(m.host.querySelectorAll('.whats-new__items strong')).map((e) => e.textContent);
-const gate = (m: Mounted) => whatsNewGate(m.app, m.storage, () => undefined);
 
 describe("What's new", () => {
   it('after an update from 1.2.0: NEW IN 1.3.5, six items, closed only by Got it', async () => {
@@ -35,7 +33,7 @@ describe("What's new", () => {
   it('waits for the welcome setup to close', async () => {
     t = await mount(WhatsNew, { entries: { kelvo_whats_new_seen: '1.3.0' } });
     expect(t.host.innerHTML).toBe('');
-    act(() => gate(t!).welcomeOpen.set(false));
+    act(() => t!.app.finishWelcome());
     expect(t.byText('NEW IN 1.3.5', 'p')).not.toBeNull();
     expect(items(t)).toHaveLength(6);
   });

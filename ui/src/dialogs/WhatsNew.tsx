@@ -11,7 +11,7 @@ export function WhatsNew({ app }: { app: MainApp }) {
   const { env } = app.current();
   const gate = whatsNewGate(app, env.storage, env.log);
   const news = useStore(gate.news);
-  const welcomeOpen = useStore(gate.welcomeOpen);
+  const welcomeOpen = useStore(app.welcomeOpen);
   const notesChoice = useStore(app.shell, (s) => s.notesChoice);
   if (news.length === 0 || welcomeOpen || notesChoice) return null;
   const gotIt = () => {

@@ -115,12 +115,10 @@ export function acknowledgeNews(storage: KeyValueStorage, log: (line: string) =>
   log(`what's new: Got it (${current})`);
 }
 
-// Once per page: the news found at start, and whether the welcome setup is open (What's new
-// waits for it). The welcome setup is not built yet; until it is, it counts as open while
-// `kelvo_welcome_done` is not "1", and it sets this store when it closes.
+// Kept once per page: the news found at start (What's new also waits for the welcome setup,
+// `MainApp.welcomeOpen`).
 export interface WhatsNewGate {
   news: Store<NewsEntry[]>;
-  welcomeOpen: Store<boolean>;
 }
 
 const gates = new WeakMap<object, WhatsNewGate>();
@@ -130,7 +128,6 @@ export function whatsNewGate(page: object, storage: KeyValueStorage, log: (line:
   if (!gate) {
     gate = {
       news: createStore(whatsNewAtStart(storage, log)),
-      welcomeOpen: createStore(readText(storage, KEYS.welcomeDone) !== '1'),
     };
     gates.set(page, gate);
   }

@@ -4,8 +4,6 @@
 import { LegalPage } from '../dialogs/LegalPage';
 import { WhatsNew } from '../dialogs/WhatsNew';
 import { WriteToUs } from '../dialogs/WriteToUs';
-import { KEYS } from '../data/keys';
-import { readText } from '../data/storage';
 import type { MainApp } from '../state/mainApp';
 import { mainAppStore } from '../state/mainAppStore';
 import type { ScreenId } from '../state/mainState';
@@ -46,7 +44,7 @@ export function Frame({ app }: { app: MainApp }) {
   const legalPage = useStore(state.legalPage);
   const notesChoice = useStore(app.shell, (s) => s.notesChoice);
   // What's new waits for the welcome setup and the notes choice.
-  const welcomeOpen = readText(state.env.storage, KEYS.welcomeDone) !== '1';
+  const welcomeOpen = useStore(app.welcomeOpen);
   const screen = page === 'settings' ? state.screenBehindSettings() : page;
   return (
     <div className="main-window">

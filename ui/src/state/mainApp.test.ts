@@ -186,6 +186,24 @@ describe('account refresh', () => {
   });
 });
 
+describe('the welcome setup', () => {
+  it('is open until finished, and "Show again" reopens it over a finished one, closing Settings', async () => {
+    const t = setUp({ wf_history: '[]' });
+    const app = await t.start();
+    await settle();
+    expect(app.welcomeOpen.get()).toBe(false);
+    t.storage.setItem('kelvo_welcome_step', '"microphone"');
+    app.current().openSettings('general');
+    app.showWelcomeAgain();
+    expect([app.welcomeOpen.get(), app.current().page.get()]).toEqual([true, 'dictation']);
+    expect([t.storage.getItem('kelvo_welcome_done'), t.storage.getItem('kelvo_welcome_step')]).toEqual([null, null]);
+    app.finishWelcome();
+    await settle();
+    expect([app.welcomeOpen.get(), t.storage.getItem('kelvo_welcome_done')]).toEqual([false, '1']);
+    expect(logLines(t.bridge)).toContain('welcome setup: finished');
+  });
+});
+
 describe('permissions read again when the window gains the focus', () => {
   it('keeps the new report, logs a failure, and drops an answer that arrives after a rebuild', async () => {
     const { start, bridge } = setUp({}, SIGNED_OUT);

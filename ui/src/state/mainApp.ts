@@ -52,6 +52,12 @@ export interface MainApp extends FlowOperations {
   refreshPermissions(): Promise<void>;
   // The status line's notice shown over the window, or null.
   toast: Store<string | null>;
+  // Whether the welcome setup is open: while `kelvo_welcome_done` is not "1".
+  welcomeOpen: Store<boolean>;
+  // "Show again": the setup reopens at its first step even when it was finished.
+  showWelcomeAgain(): void;
+  // The setup's end (finished or "Set up later").
+  finishWelcome(): void;
   signedOut(): void;
   accountDeleted(): void;
   stop(): void;
@@ -213,6 +219,7 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
     }
   }
 
+  const welcomeOpen = createStore(readText(deps.storage, KEYS.welcomeDone) !== '1');
   const flow = createFlow({
     state,
     invoke: deps.invoke,
@@ -222,7 +229,7 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
     log,
     platform: () => platformStore.get(),
     hasFocus: deps.hasFocus ?? (() => false),
-    welcomeOpen: () => readText(deps.storage, KEYS.welcomeDone) !== '1',
+    welcomeOpen: () => welcomeOpen.get(),
   });
 
   const unsubPlatform = platformStore.subscribe(() => flow.refreshWording());
@@ -339,6 +346,19 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
     refreshAccount,
     refreshPermissions,
     toast: statusToast.toast,
+    welcomeOpen,
+    showWelcomeAgain() {
+      removeKey(deps.storage, KEYS.welcomeDone);
+      removeKey(deps.storage, KEYS.welcomeStep);
+      state().closeSettings();
+      welcomeOpen.set(true);
+    },
+    finishWelcome() {
+      log('welcome setup: finished');
+      writeText(deps.storage, KEYS.welcomeDone, '1');
+      removeKey(deps.storage, KEYS.welcomeStep);
+      welcomeOpen.set(false);
+    },
     signedOut() {
       state().accountMe.set(null);
       rebuild(SIGNED_OUT);
