@@ -1,0 +1,85 @@
+// Importing a vocabulary or quick phrases file: read the bytes, decode, hand the lines or
+// pairs to the store, and say what happened in one short message.
+import { decodeImportBytes, splitLines } from './decodeText';
+import { parsePhraseFile, type PhrasePair } from './phraseLines';
+
+// What the file chooser gives (a File), reduced to what is read.
+export interface ImportFile {
+  size: number;
+  arrayBuffer(): Promise<ArrayBuffer>;
+}
+
+// A word list or a phrases file is small; anything bigger was not meant for this.
+export const IMPORT_MAX_BYTES = 1_000_000;
+
+export const UNREADABLE = "Couldn't read that file";
+
+export type ReadResult = { ok: true; text: string } | { ok: false; error: string };
+
+export async function readImportFile(file: ImportFile): Promise<ReadResult> {
+  if (!Number.isFinite(file.size) || file.size > IMPORT_MAX_BYTES) return { ok: false, error: `too large (${file.size} bytes)` };
+  let bytes: Uint8Array;
+  try {
+    bytes = new Uint8Array(await file.arrayBuffer());
+  } catch (error) {
+    return { ok: false, error: String(error) };
+  }
+  const text = decodeImportBytes(bytes);
+  if (text === null) return { ok: false, error: 'not text in the encoding its byte-order mark names' };
+  // A NUL never occurs in a text file: this is a binary file, or UTF-16 without its mark.
+  if (text.includes('\u0000')) return { ok: false, error: 'binary content' };
+  return { ok: true, text };
+}
+
+export function vocabularyLines(text: string): string[] {
+  return splitLines(text)
+    .map((line) => line.trim())
+    .filter((line) => line !== '');
+}
+
+export function vocabularyImportMessage(lines: number, added: number): string {
+  if (lines === 0) return 'That file is empty';
+  if (added === 0) return 'Every word in that file is already saved';
+  return added === 1 ? 'Imported 1 word' : `Imported ${added} words`;
+}
+
+export function phraseImportMessage(pairs: number, added: number): string {
+  if (pairs === 0) return 'No phrases found in that file. Use one per line: trigger, text or trigger -> text';
+  if (added === 0) return 'Every phrase in that file is already saved';
+  return added === 1 ? 'Imported 1 phrase' : `Imported ${added} phrases`;
+}
+
+export interface ImportDeps {
+  log(message: string): void;
+}
+
+// Each returns the message to flash; an unreadable file changes nothing.
+export async function importVocabularyFile(
+  file: ImportFile,
+  importVocabulary: (lines: readonly string[]) => number,
+  deps: ImportDeps,
+): Promise<string> {
+  const read = await readImportFile(file);
+  if (!read.ok) {
+    deps.log(`vocabulary import: file not read: ${read.error}`);
+    return UNREADABLE;
+  }
+  const lines = vocabularyLines(read.text);
+  const added = lines.length ? importVocabulary(lines) : 0;
+  return vocabularyImportMessage(lines.length, added);
+}
+
+export async function importPhrasesFile(
+  file: ImportFile,
+  importSnippets: (pairs: readonly PhrasePair[]) => number,
+  deps: ImportDeps,
+): Promise<string> {
+  const read = await readImportFile(file);
+  if (!read.ok) {
+    deps.log(`quick phrases import: file not read: ${read.error}`);
+    return UNREADABLE;
+  }
+  const pairs = parsePhraseFile(read.text);
+  const added = pairs.length ? importSnippets(pairs) : 0;
+  return phraseImportMessage(pairs.length, added);
+}
