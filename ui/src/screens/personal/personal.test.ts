@@ -1,12 +1,13 @@
 // @vitest-environment jsdom
 import { act, createElement, type FunctionComponent } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { MainApp } from '../../state/mainApp';
 import { startMainApplication } from '../../state/mainApp';
 import { FakeBridge, MemoryStorage, settle } from '../../testing/fakes';
 import { Drafts } from './Drafts';
 import { QuickPhrases } from './QuickPhrases';
+import { RewriteModes } from './RewriteModes';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -17,6 +18,7 @@ let host: HTMLElement;
 let app: MainApp | null = null;
 
 beforeEach(() => {
+  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null);
   host = document.createElement('div');
   document.body.append(host);
 });
@@ -159,5 +161,36 @@ describe('deleting a draft asks first, in place', () => {
     expect(st.drafts.openNoteId.get()).toBeNull();
     expect(host.querySelector('.drafts__text')).toBeNull();
     expect(texts('.drafts__title')).toEqual(['Untitled']);
+  });
+});
+
+describe('the new mode dialog', () => {
+  const field = (selector: string) => dialog()?.querySelector(selector) ?? null;
+  function choose(select: Element | null, value: string) {
+    act(() => {
+      (select as HTMLSelectElement).value = value;
+      select?.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+  }
+
+  it('keeps what was typed when closed, and starts empty on Professional after a save', async () => {
+    const st = await show(RewriteModes);
+    click(button('Create new'));
+    type(field('input'), 'LinkedIn post');
+    click(button('Cancel'));
+    click(button('Create your own'));
+    expect((field('input') as HTMLInputElement).value).toBe('LinkedIn post');
+    expect(button('Save mode').disabled).toBe(true);
+    type(field('textarea'), 'Upbeat, a hook first.');
+    choose(field('select'), 'casual');
+    click(button('Save mode'));
+    expect(dialog()).toBeNull();
+    expect(st.styles.userTransforms.get().map((m) => [m.name, m.instructions, m.baseStyle])).toEqual([['LinkedIn post', 'Upbeat, a hook first.', 'casual']]);
+    click(button('Create new'));
+    expect([(field('input') as HTMLInputElement).value, (field('textarea') as HTMLTextAreaElement).value, (field('select') as HTMLSelectElement).value]).toEqual([
+      '',
+      '',
+      'professional',
+    ]);
   });
 });
