@@ -92,7 +92,7 @@ describe('importing a vocabulary file', () => {
   ])('%s', async (_what, file, message, stored) => {
     const env = testEnv();
     const store = createVocabularyStore(env);
-    expect(await importVocabularyFile(file, store.importVocabulary, { log: env.log })).toBe(message);
+    expect(await importVocabularyFile(file, store.importVocabulary, { log: env.log, current: () => true })).toBe(message);
     expect(store.vocabulary.get()).toEqual(stored);
     expect(env.logged.some((l) => l.startsWith('vocabulary import: file not read:'))).toBe(message === "Couldn't read that file");
   });
@@ -100,8 +100,23 @@ describe('importing a vocabulary file', () => {
   it('importing the same replacement again adds nothing', async () => {
     const env = testEnv();
     const store = createVocabularyStore(env);
-    expect(await importVocabularyFile(fileOf('btw, by the way'), store.importVocabulary, env)).toBe('Imported 1 word');
-    expect(await importVocabularyFile(fileOf('btw, by the way'), store.importVocabulary, env)).toBe('Every word in that file is already saved');
+    expect(await importVocabularyFile(fileOf('btw, by the way'), store.importVocabulary, { ...env, current: () => true })).toBe('Imported 1 word');
+    expect(await importVocabularyFile(fileOf('btw, by the way'), store.importVocabulary, { ...env, current: () => true })).toBe('Every word in that file is already saved');
+  });
+});
+
+describe('an import whose account space was rebuilt while the file was read', () => {
+  it.each([
+    ['vocabulary', (env: ReturnType<typeof testEnv>, current: () => boolean) => importVocabularyFile(fileOf('Zed'), createVocabularyStore(env).importVocabulary, { ...env, current })],
+    ['quick phrases', (env: ReturnType<typeof testEnv>, current: () => boolean) => importPhrasesFile(fileOf('a, b'), createVocabularyStore(env).importSnippets, { ...env, current })],
+  ])('%s: is dropped, says nothing and writes nothing', async (what, run) => {
+    const env = testEnv({ spaceId: 'acct:old' });
+    let rebuilt = false;
+    const file = run(env, () => !rebuilt);
+    rebuilt = true;
+    expect(await file).toBeNull();
+    expect([...env.storage.map.keys()]).toEqual([]);
+    expect(env.logged).toEqual([`${what} import: dropped, the account changed while the file was read`]);
   });
 });
 
@@ -117,7 +132,7 @@ describe('importing a quick phrases file', () => {
     const env = testEnv();
     const store = createVocabularyStore(env);
     store.addSnippet('sig', 'Best, Ann');
-    expect(await importPhrasesFile(file, store.importSnippets, env)).toBe(message);
+    expect(await importPhrasesFile(file, store.importSnippets, { ...env, current: () => true })).toBe(message);
     expect(store.snippets.get().map((s) => s.trigger)).toEqual(triggers);
   });
 });

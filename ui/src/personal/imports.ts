@@ -1,5 +1,6 @@
 // Importing a vocabulary or quick phrases file: read the bytes, decode, hand the lines or
 // pairs to the store, and say what happened in one short message.
+import { storageParameters } from '../data/storage';
 import { decodeImportBytes, splitLines } from './decodeText';
 import { parsePhraseFile, type PhrasePair } from './phraseLines';
 
@@ -9,8 +10,9 @@ export interface ImportFile {
   arrayBuffer(): Promise<ArrayBuffer>;
 }
 
-// A word list or a phrases file is small; anything bigger was not meant for this.
-export const IMPORT_MAX_BYTES = 1_000_000;
+// Both lists are kept under keys that read back only up to this many characters: a bigger
+// file could never be kept, so it is not read at all.
+export const IMPORT_MAX_BYTES = storageParameters().small_value_max_chars;
 
 export const UNREADABLE = "Couldn't read that file";
 
@@ -51,15 +53,23 @@ export function phraseImportMessage(pairs: number, added: number): string {
 
 export interface ImportDeps {
   log(message: string): void;
+  // False once the account space was rebuilt while the file was read: the lists it was
+  // chosen for are gone, and writing to them would bring back an old account's key.
+  current(): boolean;
 }
 
-// Each returns the message to flash; an unreadable file changes nothing.
+// Each returns the message to flash, or null when the import was dropped; an unreadable file
+// changes nothing.
 export async function importVocabularyFile(
   file: ImportFile,
   importVocabulary: (lines: readonly string[]) => number,
   deps: ImportDeps,
-): Promise<string> {
+): Promise<string | null> {
   const read = await readImportFile(file);
+  if (!deps.current()) {
+    deps.log('vocabulary import: dropped, the account changed while the file was read');
+    return null;
+  }
   if (!read.ok) {
     deps.log(`vocabulary import: file not read: ${read.error}`);
     return UNREADABLE;
@@ -73,8 +83,12 @@ export async function importPhrasesFile(
   file: ImportFile,
   importSnippets: (pairs: readonly PhrasePair[]) => number,
   deps: ImportDeps,
-): Promise<string> {
+): Promise<string | null> {
   const read = await readImportFile(file);
+  if (!deps.current()) {
+    deps.log('quick phrases import: dropped, the account changed while the file was read');
+    return null;
+  }
   if (!read.ok) {
     deps.log(`quick phrases import: file not read: ${read.error}`);
     return UNREADABLE;

@@ -29,7 +29,12 @@ export function QuickPhrases({ app, timers }: { app: MainApp; timers?: Timers })
   const [flash, showFlash] = useFlash(timers);
 
   const rows = phrasesView(phrases, query, order);
-  const onFile = (file: File) => void importPhrasesFile(file, store.importSnippets, { log: state.env.log }).then(showFlash);
+  const onFile = (file: File) => void importPhrasesFile(file, store.importSnippets, {
+      log: state.env.log,
+      current: () => app.shell.get().state === state,
+    }).then((message) => {
+      if (message !== null) showFlash(message);
+    });
 
   return (
     <section className="personal" aria-label="Quick Phrases">

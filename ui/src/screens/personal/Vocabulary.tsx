@@ -22,7 +22,12 @@ export function Vocabulary({ app, timers }: { app: MainApp; timers?: Timers }) {
   const [flash, showFlash] = useFlash(timers);
 
   const rows = vocabularyView(entries, query, order);
-  const onFile = (file: File) => void importVocabularyFile(file, store.importVocabulary, { log: state.env.log }).then(showFlash);
+  const onFile = (file: File) => void importVocabularyFile(file, store.importVocabulary, {
+      log: state.env.log,
+      current: () => app.shell.get().state === state,
+    }).then((message) => {
+      if (message !== null) showFlash(message);
+    });
 
   return (
     <section className="personal" aria-label="Vocabulary">
