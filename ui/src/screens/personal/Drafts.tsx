@@ -8,7 +8,7 @@ import { draftPreview, draftsView, draftTitle, emptyDraftsText, relativeTime, wo
 import type { MainApp } from '../../state/mainApp';
 import type { MainState } from '../../state/mainState';
 import { useStore } from '../../state/useStore';
-import { Banner, InlineDelete, ScreenHead } from './parts';
+import { Banner, InlineDelete, ScreenHead, SparkleIcon, TrashIcon } from './parts';
 import './Drafts.css';
 
 // Relative times ("Just now", "3 min ago") move on while the screen stays open.
@@ -76,7 +76,7 @@ function DraftList({ state, notes, now, onNew }: { state: MainState; notes: Draf
                 <span className="drafts__preview">{draftPreview(draft)}</span>
               </button>
               <span className="drafts__time">{relativeTime(draft.updatedAt, now, state.env.locale)}</span>
-              <InlineDelete title="Delete draft" label={<span aria-hidden="true">🗑</span>} onDelete={() => state.drafts.deleteNote(draft.id)} />
+              <InlineDelete title="Delete draft" label={<TrashIcon />} onDelete={() => state.drafts.deleteNote(draft.id)} />
             </li>
           ))}
         </ul>
@@ -139,7 +139,7 @@ function OpenDraft({ app, state, draft, now }: { app: MainApp; state: MainState;
             'Polishing…'
           ) : (
             <>
-              <span aria-hidden="true">✨</span> Polish with Kelvo Engine
+              <SparkleIcon /> Polish with Kelvo Engine
             </>
           )}
         </button>
@@ -147,7 +147,7 @@ function OpenDraft({ app, state, draft, now }: { app: MainApp; state: MainState;
         <InlineDelete
           title="Delete draft"
           question="Delete this draft?"
-          label={<span aria-hidden="true">🗑</span>}
+          label={<TrashIcon />}
           onDelete={() => state.drafts.deleteNote(draft.id)}
         />
         <span className="drafts__status">{listening ? 'Listening… what you say is added here' : wordCountText(draft.text)}</span>

@@ -29,10 +29,10 @@ export function QuickPhrases({ app, timers }: { app: MainApp; timers?: Timers })
   const [flash, showFlash] = useFlash(timers);
 
   const rows = phrasesView(phrases, query, order);
-  const onFile = (file: File) => void importPhrasesFile(file, store.importSnippets, {
-      log: state.env.log,
-      current: () => app.shell.get().state === state,
-    }).then((message) => {
+  // The lists may belong to another account by the time the file is read.
+  const importDeps = { log: state.env.log, current: () => app.shell.get().state === state };
+  const onFile = (file: File) =>
+    void importPhrasesFile(file, store.importSnippets, importDeps).then((message) => {
       if (message !== null) showFlash(message);
     });
 

@@ -22,10 +22,10 @@ export function Vocabulary({ app, timers }: { app: MainApp; timers?: Timers }) {
   const [flash, showFlash] = useFlash(timers);
 
   const rows = vocabularyView(entries, query, order);
-  const onFile = (file: File) => void importVocabularyFile(file, store.importVocabulary, {
-      log: state.env.log,
-      current: () => app.shell.get().state === state,
-    }).then((message) => {
+  // The lists may belong to another account by the time the file is read.
+  const importDeps = { log: state.env.log, current: () => app.shell.get().state === state };
+  const onFile = (file: File) =>
+    void importVocabularyFile(file, store.importVocabulary, importDeps).then((message) => {
       if (message !== null) showFlash(message);
     });
 

@@ -116,3 +116,20 @@ export function Tabs<T extends string>({ tabs, current, onChange }: { tabs: Read
     </div>
   );
 }
+
+// Drawn, not emoji: a desktop without an emoji font would show an empty box.
+export function TrashIcon() {
+  return (
+    <svg className="personal__icon" viewBox="0 0 16 16" width="14" height="14" aria-hidden="true">
+      <path d="M3 4h10M6.5 4V2.5h3V4M4.5 4l.7 9.5h5.6l.7-9.5M7 6.5v5M9 6.5v5" fill="none" stroke="currentColor" strokeWidth="1.3" strokeLinecap="round" strokeLinejoin="round" />
+    </svg>
+  );
+}
+
+export function SparkleIcon() {
+  return (
+    <svg className="personal__icon" viewBox="0 0 16 16" width="14" height="14" aria-hidden="true">
+      <path d="M8 1.5l1.4 4.1 4.1 1.4-4.1 1.4L8 12.5 6.6 8.4 2.5 7l4.1-1.4zM13 11l.6 1.4 1.4.6-1.4.6L13 15l-.6-1.4L11 13l1.4-.6z" fill="currentColor" />
+    </svg>
+  );
+}
