@@ -8,6 +8,8 @@ import { FakeBridge, MemoryStorage, settle } from '../../testing/fakes';
 import { Drafts } from './Drafts';
 import { QuickPhrases } from './QuickPhrases';
 import { RewriteModes } from './RewriteModes';
+import { Vocabulary } from './Vocabulary';
+import type { Timers } from '../../flow/timeLimits';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -24,6 +26,7 @@ beforeEach(() => {
 });
 
 afterEach(() => {
+  vi.useRealTimers();
   act(() => root?.unmount());
   root = null;
   app?.stop();
@@ -31,7 +34,7 @@ afterEach(() => {
   host.remove();
 });
 
-async function show(screen: FunctionComponent<{ app: MainApp }>, stored: Record<string, string> = {}) {
+async function show(screen: FunctionComponent<{ app: MainApp; timers?: Timers }>, stored: Record<string, string> = {}, timers?: Timers) {
   const bridge = new FakeBridge();
   bridge.answer('account_status', () => ({ signed_in: false, email: '', user_id: '', first_name: '', last_name: '' })).answer('debug_log', () => null);
   const started = await startMainApplication({
@@ -46,7 +49,7 @@ async function show(screen: FunctionComponent<{ app: MainApp }>, stored: Record<
   await act(settle);
   act(() => {
     root = createRoot(host);
-    root.render(createElement(screen, { app: started }));
+    root.render(createElement(screen, { app: started, timers }));
   });
   return started.current();
 }
@@ -192,5 +195,37 @@ describe('the new mode dialog', () => {
       '',
       'professional',
     ]);
+  });
+});
+
+describe('importing from the file chooser', () => {
+  it('reads the chosen file, shows the message for 3.5 s on the given timers; a second import says what it found', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const timers: Timers = {
+      setTimeout: (run, ms) => setTimeout(run, ms),
+      clearTimeout: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
+      setInterval: () => 0,
+      clearInterval: () => undefined,
+    };
+    const st = await show(Vocabulary, {}, timers);
+    const input = host.querySelector('input[type="file"]') as HTMLInputElement;
+    expect(input.accept).toBe('.txt,.csv');
+    // Windows-1252 bytes, as a spreadsheet saves them.
+    const bytes = new Uint8Array([0x43, 0x61, 0x66, 0xe9, 0x0d, 0x0a, 0x62, 0x74, 0x77, 0x2c, 0x20, 0x62, 0x79, 0x20, 0x74, 0x68, 0x65, 0x20, 0x77, 0x61, 0x79]);
+    const file = { name: 'words.csv', size: bytes.length, arrayBuffer: async () => bytes.slice().buffer };
+    const choose = async () => {
+      Object.defineProperty(input, 'files', { value: [file], configurable: true });
+      act(() => void input.dispatchEvent(new Event('change', { bubbles: true })));
+      await act(settle);
+    };
+    await choose();
+    expect(st.vocabulary.vocabulary.get()).toEqual(['Kelvo Flow', 'Café', 'btw → by the way']);
+    expect(texts('.personal__flash')).toEqual(['Imported 2 words']);
+    act(() => void vi.advanceTimersByTime(3499));
+    expect(texts('.personal__flash')).toEqual(['Imported 2 words']);
+    act(() => void vi.advanceTimersByTime(1));
+    expect(texts('.personal__flash')).toEqual([]);
+    await choose();
+    expect(texts('.personal__flash')).toEqual(['Every word in that file is already saved']);
   });
 });
