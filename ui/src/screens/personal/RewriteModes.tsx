@@ -17,6 +17,7 @@ export function RewriteModes({ app }: { app: MainApp }) {
   const styles = state.styles;
   const engineOn = useStore(styles.aiPolishEnabled);
   const autoId = useStore(styles.autoTransformId);
+  // The list of modes is read through transforms(): this re-renders when the user's modes change.
   useStore(styles.userTransforms);
   const modes = styles.transforms();
   const [creating, setCreating] = useState(false);

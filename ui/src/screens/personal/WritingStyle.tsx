@@ -14,6 +14,7 @@ export function WritingStyle({ app }: { app: MainApp }) {
   const styles = state.styles;
   const byCategory = useStore(styles.styleByCategory);
   const autoId = useStore(styles.autoTransformId);
+  // The list of modes is read through transforms(): this re-renders when the user's modes change.
   useStore(styles.userTransforms);
   const [category, setCategory] = useState<StyleCategory>('personal');
   const tab = STYLE_TABS.find((t) => t.category === category) ?? STYLE_TABS[0];
