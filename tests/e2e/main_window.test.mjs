@@ -9,8 +9,8 @@ import { throwawayHome } from './home.mjs';
 import { waitFor } from './wait.mjs';
 
 const SCREENS = ['Home', 'Folders', 'Stats', 'Vocabulary', 'Quick Phrases', 'Writing Style', 'Rewrite Modes', 'Drafts', 'Help'];
-// Screens that show their title until they are built.
-const TITLED = ['Vocabulary', 'Quick Phrases', 'Writing Style', 'Rewrite Modes', 'Drafts'];
+// Screens whose first heading is their title (some with a badge after it).
+const TITLED = ['Folders', 'Vocabulary', 'Quick Phrases', 'Writing Style', 'Rewrite Modes', 'Drafts'];
 
 describe('the main window', { timeout: 120000 }, () => {
   let app;
@@ -43,7 +43,10 @@ describe('the main window', { timeout: 120000 }, () => {
       await sidebarItem(label).click();
       await waitFor(`${label} marked current`, async () => (await sidebarItem(label).getAttribute('aria-current')) === 'page');
       assert.equal(await page.locator('nav.sidebar [aria-current="page"]').count(), 1, `only ${label} is current`);
-      if (TITLED.includes(label)) assert.equal(await page.locator('.main-window__screen h2').innerText(), label);
+      if (TITLED.includes(label)) {
+        const title = await page.locator('.main-window__screen h2').first().innerText();
+        assert.ok(title.startsWith(label), `${label}: ${title}`);
+      }
     }
     await sidebarItem('Home').click();
     assert.match(await page.locator('.main-window__screen h2').first().innerText(), /^Welcome/);

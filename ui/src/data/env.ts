@@ -2,7 +2,7 @@
 import type { Invoke } from '../bridge/commands';
 import type { PlatformFacts } from '../platform/wording';
 import { createStore, type Store } from '../state/store';
-import { readJson, storageParameters, writeJson, type KeyValueStorage } from './storage';
+import { readJson, storageParameters, writeText, type KeyValueStorage } from './storage';
 import { scopedKey } from './keys';
 
 export interface StoreEnv {
@@ -37,7 +37,10 @@ export function persistedStore<T>(
   const store = createStore<T>(readJson(env.storage, key, check, fallback, max));
   store.subscribe(() => {
     const value = store.get();
-    const error = writeJson(env.storage, key, value);
+    // A value too long to be read back would read as the default at the next start, and the
+    // next change would write that over the stored one: the stored value stays instead.
+    const text = JSON.stringify(value);
+    const error = text.length > max ? `too large (${text.length} characters, at most ${max})` : writeText(env.storage, key, text);
     if (error !== null) {
       if (options.onWriteError) options.onWriteError(error, value);
       else env.log(`storage: ${key} not saved: ${error}`);

@@ -108,6 +108,25 @@ describe('stored values that are damaged read as their defaults', () => {
   });
 });
 
+describe('a value too long to be read back', () => {
+  it('is not written: the stored value stays, and the failure is logged', () => {
+    const env = testEnv({ storage: new MemoryStorage({ kelvo_transforms: '[]' }) });
+    const styles = createStylesStore(env);
+    const long = 'x'.repeat(100_001);
+    styles.userTransforms.set([{ id: 'm', name: 'Mine', description: '', instructions: long, builtIn: false } as never]);
+    expect(env.storage.getItem('kelvo_transforms')).toBe('[]');
+    expect(env.logged[0]).toMatch(/^storage: kelvo_transforms not saved: too large \(100\d+ characters, at most 100000\)/);
+  });
+
+  it('is not reached by a long vocabulary: its lists take the large values\' limit', () => {
+    const env = testEnv();
+    const vocabulary = createVocabularyStore(env);
+    const words = Array.from({ length: 20_000 }, (_, i) => `word${i}`);
+    vocabulary.vocabulary.set(words);
+    expect(createVocabularyStore(testEnv({ storage: env.storage })).vocabulary.get()).toHaveLength(20_000);
+  });
+});
+
 describe('history', () => {
   it('keeps the newest 1000 and finds the latest dated record', () => {
     const env = testEnv();

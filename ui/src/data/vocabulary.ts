@@ -39,10 +39,11 @@ export function replacementOf(line: string): [string, string] | null {
 }
 
 export function createVocabularyStore(env: StoreEnv): VocabularyStore {
-  const vocabulary = persistedStore(env, scoped(env, KEYS.vocabulary), arrayOf((v) => (isString(v) ? v : undefined)), () => [
-    'Kelvo Flow',
-  ]);
-  const snippets = persistedStore(env, scoped(env, KEYS.snippets), arrayOf(checkPhrase), () => []);
+  // Imports can make both lists long: they are read with the large values' limit.
+  const vocabulary = persistedStore(env, scoped(env, KEYS.vocabulary), arrayOf((v) => (isString(v) ? v : undefined)), () => ['Kelvo Flow'], {
+    large: true,
+  });
+  const snippets = persistedStore(env, scoped(env, KEYS.snippets), arrayOf(checkPhrase), () => [], { large: true });
 
   const addEntries = (entries: string[]): number => {
     const known = new Set(vocabulary.get());

@@ -582,6 +582,15 @@ describe('gestures, bar actions and styles', () => {
     await t.flow.polishNote(id);
     expect(t.flow.view.get().statusText).toBe("⚠️ No internet connection, so the draft wasn't polished.");
     expect(t.logged).toContain('draft polish failed: no_internet: down');
+    // an answer that comes after the account space changed goes nowhere
+    const late = held<unknown>();
+    t.bridge.answer('kelvo_polish', () => late.promise);
+    const polishingLate = t.flow.polishNote(id);
+    t.switchSpace();
+    late.resolve({ text: 'Engine words.' });
+    await polishingLate;
+    expect(t.st.drafts.notes.get()[0].text).toBe('my own words');
+    expect(t.logged).toContain('draft polish: the account space changed, the answer is dropped');
   });
 
   it.each([

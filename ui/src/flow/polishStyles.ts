@@ -52,6 +52,11 @@ export async function polishDraft(core: FlowCore, id: string): Promise<void> {
       'ai_unavailable',
       deps.timers,
     );
+    // The drafts of another account space are not this answer's.
+    if (deps.state() !== st) {
+      deps.log('draft polish: the account space changed, the answer is dropped');
+      return;
+    }
     // Edits made while the engine worked win over its answer.
     const now = st.drafts.notes.get().find((d) => d.id === id);
     if (typeof reply?.text === 'string' && reply.text.trim() !== '' && now?.text === draft.text) st.drafts.updateNote(id, { text: reply.text });

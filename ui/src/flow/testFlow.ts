@@ -38,6 +38,8 @@ export function setUpFlow(options: { facts?: PlatformFacts; welcomeDone?: boolea
   env.now = () => Date.now();
   env.facts = options.facts ?? MACOS_FACTS;
   const st = createMainState(env, {});
+  // The state the flow sees; `switchSpace` stands in for an account space change.
+  let current = st;
   const bridge = env.bridge;
   for (const cmd of ['voice_state', 'play_dictation_sound', 'start_native_recording', 'kelvo_prewarm', 'toggle_floating_pill',
     'open_privacy_settings', 'open_accessibility_settings', 'debug_log'] as const) {
@@ -53,7 +55,7 @@ export function setUpFlow(options: { facts?: PlatformFacts; welcomeDone?: boolea
     .answer('kelvo_polish', (a) => ({ text: `Polished: ${String(a.transcript)}`, folder_action: '', folder_name: '', folder_content: '', engine: 'e1', warning: null, tags: [], people: [], when: null }));
   const emitted: Array<{ name: string; payload: unknown }> = [];
   const flow = createFlow({
-    state: () => st,
+    state: () => current,
     invoke: bridge.invoke,
     emit: async (name, payload) => {
       emitted.push({ name, payload });
@@ -83,5 +85,9 @@ export function setUpFlow(options: { facts?: PlatformFacts; welcomeDone?: boolea
     await drain();
   }
 
-  return { env, st, bridge, flow, emitted, barStates, lastBar, notices, transcript, dictate, logged: env.logged };
+  const switchSpace = () => {
+    current = createMainState(testEnv(), {});
+    return current;
+  };
+  return { env, st, bridge, flow, emitted, barStates, lastBar, notices, transcript, dictate, switchSpace, logged: env.logged };
 }

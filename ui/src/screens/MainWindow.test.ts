@@ -66,7 +66,7 @@ describe('the main window frame', () => {
     expect(st.page.get()).toBe('snippets');
     expect(screenHeading()).toBe('Quick Phrases');
     expect(button('Quick Phrases', sidebar())?.getAttribute('aria-current')).toBe('page');
-    expect(host.querySelectorAll('.main-window__screen section')).toHaveLength(1);
+    expect(host.querySelector('.main-window__screen')?.children).toHaveLength(1);
   });
 
   it('a legal page replaces the screen; choosing a screen in the sidebar closes it', async () => {
@@ -77,7 +77,7 @@ describe('the main window frame', () => {
     expect(sidebar().querySelector('[aria-current="page"]')).toBeNull();
     click(button('Drafts', sidebar()));
     expect(st.legalPage.get()).toBeNull();
-    expect(screenHeading()).toBe('Drafts');
+    expect(screenHeading()).toBe('Drafts Beta'); // the title and its badge
   });
 
   it('Settings opens over the current screen at General or, from the account button, at Account; Escape closes it', async () => {

@@ -10,6 +10,11 @@ import type { ScreenId } from '../state/mainState';
 import { screenLabel } from '../state/navigation';
 import { useStore } from '../state/useStore';
 import { Help } from './Help';
+import { Drafts } from './personal/Drafts';
+import { QuickPhrases } from './personal/QuickPhrases';
+import { RewriteModes } from './personal/RewriteModes';
+import { Vocabulary } from './personal/Vocabulary';
+import { WritingStyle } from './personal/WritingStyle';
 import { Home } from './Home';
 import './MainWindow.css';
 import { SettingsDialog } from './SettingsDialog';
@@ -69,6 +74,16 @@ function Screen({ app, id }: { app: MainApp; id: ScreenId }) {
       return <Stats app={app} />;
     case 'help':
       return <Help app={app} />;
+    case 'dictionary':
+      return <Vocabulary app={app} />;
+    case 'snippets':
+      return <QuickPhrases app={app} />;
+    case 'style':
+      return <WritingStyle app={app} />;
+    case 'transforms':
+      return <RewriteModes app={app} />;
+    case 'scratchpad':
+      return <Drafts app={app} />;
     default:
       // Screens built later show their title meanwhile.
       return (

@@ -57,7 +57,7 @@ function DraftList({ state, notes, now, onNew }: { state: MainState; notes: Draf
         </button>
       </Banner>
       <div className="personal__bar">
-        <h2 className="drafts__heading">Recents</h2>
+        <h3 className="drafts__heading">Recents</h3>
         <div className="personal__bar-tools">
           <SearchToggle open={searchOpen} query={query} placeholder="Search drafts" onOpenChange={setSearchOpen} onQueryChange={setQuery} />
           <button type="button" className="personal__button" onClick={onNew}>

@@ -35,7 +35,7 @@ export function RewriteModes({ app }: { app: MainApp }) {
       <section className="personal__banner rewrite-modes__banner">
         <Orb size={48} mood="idea" />
         <div>
-          <h2 className="personal__banner-title">Rewrite modes work anywhere you type</h2>
+          <h3 className="personal__banner-title">Rewrite modes work anywhere you type</h3>
           <p className="personal__banner-text">
             Every dictation is rewritten before it's pasted. Match the style of each app, turn your speech into a well-built AI prompt, or write your own
             instructions.
@@ -47,7 +47,7 @@ export function RewriteModes({ app }: { app: MainApp }) {
       </section>
       <section className="rewrite-modes__auto">
         <div>
-          <h2 className="rewrite-modes__heading">Auto apply after dictation</h2>
+          <h3 className="rewrite-modes__heading">Auto apply after dictation</h3>
           <p className="personal__banner-text">{autoCardText(engineOn)}</p>
         </div>
         <select
@@ -66,7 +66,7 @@ export function RewriteModes({ app }: { app: MainApp }) {
         </select>
       </section>
       <div className="personal__bar">
-        <h2 className="rewrite-modes__heading">Your modes</h2>
+        <h3 className="rewrite-modes__heading">Your modes</h3>
         <button type="button" className="personal__button" onClick={() => setCreating(true)}>
           Create new
         </button>

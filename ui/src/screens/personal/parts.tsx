@@ -9,10 +9,10 @@ import './personal.css';
 export function ScreenHead({ title, badge, children }: { title: string; badge?: string; children?: ReactNode }) {
   return (
     <header className="personal__head">
-      <h1 className="personal__title">
+      <h2 className="personal__title">
         {title}
         {badge && <span className="personal__badge">{badge}</span>}
-      </h1>
+      </h2>
       <div className="personal__head-actions">{children}</div>
     </header>
   );
@@ -21,7 +21,7 @@ export function ScreenHead({ title, badge, children }: { title: string; badge?: 
 export function Banner({ heading, children }: { heading: ReactNode; children?: ReactNode }) {
   return (
     <section className="personal__banner">
-      <h2 className="personal__banner-title">{heading}</h2>
+      <h3 className="personal__banner-title">{heading}</h3>
       {children}
     </section>
   );
