@@ -53,15 +53,15 @@ describe('the Settings sections', () => {
     const t = await open('privacy', { entries: { wf_history: JSON.stringify([record('1'), record('2')]) } });
     const st = t.app.current();
     act(() => st.missedApps.noteMissed('Notes'));
-    t.click(t.byText('🗑 Delete history'));
+    t.click(t.byText('✕ Delete history'));
     expect(t.host.querySelector('.settings-confirm p')?.textContent).toBe("Delete 2 dictations from this Mac? This can't be undone.");
     t.click(t.byText('Cancel'));
     expect(t.host.querySelector('.settings-confirm')).toBeNull();
     expect(st.history.history.get()).toHaveLength(2);
-    t.click(t.byText('🗑 Delete history'));
-    t.click(t.byText('🗑 Delete'));
+    t.click(t.byText('✕ Delete history'));
+    t.click(t.byText('✕ Delete'));
     expect([st.history.history.get(), st.missedApps.missed.get()]).toEqual([[], []]);
-    expect((t.byText('🗑 Delete history') as HTMLButtonElement).disabled).toBe(true);
+    expect((t.byText('✕ Delete history') as HTMLButtonElement).disabled).toBe(true);
   });
 
   it('System on macOS dedicates the fn key and shows the result on the status line', async () => {

@@ -16,7 +16,7 @@ export function FoldersSection({ app }: { app: MainApp }) {
     <Group title="Smart Folders">
       <Row label="Capture a note from anywhere" detail={<Segments parts={words.noteCapture} />} />
       <Row label="Where folders are saved" detail={`Folders are saved to ${state.folders.foldersLocation()}`}>
-        <IconButton icon="📂" label={words.openFolderButton} onClick={() => void state.folders.openFolderInFinder(null)} />
+        <IconButton icon="↗" label={words.openFolderButton} onClick={() => void state.folders.openFolderInFinder(null)} />
       </Row>
       <Row
         label="Folders on the bar"

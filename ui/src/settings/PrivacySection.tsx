@@ -44,7 +44,7 @@ export function PrivacySection({ app }: { app: MainApp }) {
       </Group>
       <Group>
         <Row label="Delete dictation history" detail={words.deleteHistoryDetail}>
-          <IconButton icon="🗑" label="Delete history" className="settings-button settings-button--danger" disabled={count === 0} onClick={() => setConfirming(true)} />
+          <IconButton icon="✕" label="Delete history" className="settings-button settings-button--danger" disabled={count === 0} onClick={() => setConfirming(true)} />
         </Row>
         {asking && (
           <div className="settings-confirm" role="alertdialog" aria-label="Delete dictation history">
@@ -52,7 +52,7 @@ export function PrivacySection({ app }: { app: MainApp }) {
             <div className="settings-confirm__buttons">
               <button type="button" className="settings-button" onClick={() => setConfirming(false)}>Cancel</button>
               <IconButton
-                icon="🗑"
+                icon="✕"
                 label="Delete"
                 className="settings-button settings-button--danger"
                 onClick={() => {

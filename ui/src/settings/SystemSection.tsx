@@ -32,7 +32,7 @@ export function SystemSection({ app }: { app: MainApp }) {
             detail="Sets macOS “Press 🌐 key to” Do Nothing, so the emoji picker and Apple Dictation don't take the fn key."
           >
             <button type="button" className="settings-button" onClick={() => void dedicateFnKey(app)}>Dedicate to Kelvo Flow</button>
-            <IconButton icon="⌨" label="Keyboard settings" onClick={() => void openKeyboardSettings(app)} />
+            <IconButton icon="↗" label="Keyboard settings" onClick={() => void openKeyboardSettings(app)} />
           </Row>
         )}
       </Group>
