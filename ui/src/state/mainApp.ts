@@ -130,7 +130,14 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
       lastHints = key;
       void invokeQuietly(() => deps.invoke('set_speech_hints', { words }));
     };
-    const pushLogin = () => void invokeQuietly(() => deps.invoke('set_launch_at_login', { enabled: state.settings.launchAtLogin.get() }));
+    // The core may refuse (not an installed program): the switch then says what is true.
+    const pushLogin = () => {
+      const enabled = state.settings.launchAtLogin.get();
+      deps.invoke('set_launch_at_login', { enabled }).catch((error: unknown) => {
+        log(`launch at login not ${enabled ? 'set' : 'removed'}: ${String(error)}`);
+        if (enabled && state.settings.launchAtLogin.get()) state.settings.launchAtLogin.set(false);
+      });
+    };
     const pushIdleBar = () => void invokeQuietly(() => deps.invoke('set_idle_bar_enabled', { enabled: state.settings.showIdleBar.get() }));
     const pushReminders = () => reminders.update(state.folders.smartFolders.get());
     unwire.push(
