@@ -111,8 +111,10 @@ describe('the main window frame', () => {
       ['✓ Allow pasting', true],
       ['○ Dictate in another app', false],
     ]);
+    // The start reading already opened the first missing pane; the click opens it again.
+    const before = bridge.callsOf('open_privacy_settings').length;
     click(button('○ Allow Fn key in other apps', card));
-    expect(bridge.callsOf('open_privacy_settings')).toEqual([{ pane: 'ListenEvent' }]);
+    expect(bridge.callsOf('open_privacy_settings').slice(before)).toEqual([{ pane: 'ListenEvent' }]);
   });
 
   it('stacks the status toast above Settings', async () => {

@@ -1,11 +1,19 @@
-// The Settings dialog's frame: the sections' navigation, the footer with the version, and the
-// open section's title above its body (the sections' contents come separately).
+// The Settings dialog: the sections' navigation, the footer with the version, and the open
+// section's title above its body.
 import { useLayoutEffect, useRef } from 'react';
+import { AccountSection } from '../account/AccountSection';
 import { Dialog } from '../controls/Dialog';
 import { APP_VERSION } from '../data/spaces';
 import type { MainApp } from '../state/mainApp';
 import { settingsSection, SETTINGS_GROUPS } from '../state/navigation';
 import { useStore } from '../state/useStore';
+import { CodingSection } from '../settings/CodingSection';
+import { EngineSection } from '../settings/EngineSection';
+import { FoldersSection } from '../settings/FoldersSection';
+import { GeneralSection } from '../settings/GeneralSection';
+import { PrivacySection } from '../settings/PrivacySection';
+import { SystemSection } from '../settings/SystemSection';
+import '../settings/settings.css';
 import './SettingsDialog.css';
 
 export function SettingsDialog({ app }: { app: MainApp }) {
@@ -48,8 +56,29 @@ export function SettingsDialog({ app }: { app: MainApp }) {
             ✕
           </button>
         </div>
-        <div className="settings__section" data-section={section.id} />
+        <div className="settings__section" data-section={section.id}>
+          <SectionBody app={app} id={section.id} />
+        </div>
       </div>
     </Dialog>
   );
+}
+
+function SectionBody({ app, id }: { app: MainApp; id: string }) {
+  switch (id) {
+    case 'system':
+      return <SystemSection app={app} />;
+    case 'ai':
+      return <EngineSection app={app} />;
+    case 'notetaker':
+      return <FoldersSection app={app} />;
+    case 'vibe':
+      return <CodingSection />;
+    case 'account':
+      return <AccountSection app={app} />;
+    case 'privacy':
+      return <PrivacySection app={app} />;
+    default:
+      return <GeneralSection app={app} />;
+  }
 }

@@ -10,6 +10,7 @@ import { createReminderSync } from '../data/reminders';
 import { isRecord, readText, removeKey, writeText, type KeyValueStorage } from '../data/storage';
 import { platformFactsFrom, platformStore } from '../platform/wording';
 import { createFlow, type Flow, type FlowOperations } from '../flow/flow';
+import { readPermissionsAtStart } from '../settings/permissions';
 import { startGlobalShortcut, type ShortcutOps } from '../flow/shortcut';
 import { GLOBAL_TIMERS, type Timers } from '../flow/timeLimits';
 import { createMainState, type MainState, type MainStateHooks } from './mainState';
@@ -72,7 +73,8 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
   const installLine = markFirstRun(deps.storage);
   if (installLine) log(installLine);
 
-  deps.invoke('platform_info', {}).then(
+  // The start warning waits for this, so it names the right settings.
+  const platformKnown = deps.invoke('platform_info', {}).then(
     (info) => platformStore.set(platformFactsFrom(info)),
     () => undefined,
   );
@@ -128,7 +130,14 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
       lastHints = key;
       void invokeQuietly(() => deps.invoke('set_speech_hints', { words }));
     };
-    const pushLogin = () => void invokeQuietly(() => deps.invoke('set_launch_at_login', { enabled: state.settings.launchAtLogin.get() }));
+    // The core may refuse (not an installed program): the switch then says what is true.
+    const pushLogin = () => {
+      const enabled = state.settings.launchAtLogin.get();
+      deps.invoke('set_launch_at_login', { enabled }).catch((error: unknown) => {
+        log(`launch at login not ${enabled ? 'set' : 'removed'}: ${String(error)}`);
+        if (enabled && state.settings.launchAtLogin.get()) state.settings.launchAtLogin.set(false);
+      });
+    };
     const pushIdleBar = () => void invokeQuietly(() => deps.invoke('set_idle_bar_enabled', { enabled: state.settings.showIdleBar.get() }));
     const pushReminders = () => reminders.update(state.folders.smartFolders.get());
     unwire.push(
@@ -157,7 +166,8 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
       if (!name || name === 'Unknown' || lower.includes('kelvo-flow') || lower.includes('kelvo flow')) return;
       setCore({ target });
     }, () => undefined);
-    deps.invoke('permission_status', { request: false }).then((permissions) => setCore({ permissions }), () => undefined);
+    // The first build asks with a request once the welcome setup's state is known (below).
+    if (mine > 1) deps.invoke('permission_status', { request: false }).then((permissions) => setCore({ permissions }), () => undefined);
     deps.invoke('kelvo_folder_ai_ready', {}).then((ready) => {
       if (current()) state.settings.folderAiAvailable.set(ready === true);
     }, () => undefined);
@@ -233,6 +243,15 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
   });
 
   const unsubPlatform = platformStore.subscribe(() => flow.refreshWording());
+  void platformKnown.then(() => readPermissionsAtStart({
+    invoke: deps.invoke,
+    request: !welcomeOpen.get(),
+    platform: () => platformStore.get(),
+    current: () => shell.get().generation === 1,
+    setPermissions: (permissions) => state().core.set((c) => ({ ...c, permissions })),
+    setStatus: (statusText) => flow.view.set((v) => ({ ...v, statusText })),
+    log,
+  }));
   const statusToast = createStatusToast(flow.view, () => state().page.get() === 'notetaker', deps.timers ?? GLOBAL_TIMERS);
 
   // The answer goes to the space that asked, never to one built since.

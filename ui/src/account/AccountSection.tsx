@@ -1,0 +1,1 @@
+export function AccountSection(_props: { app: unknown }) { return null; }
