@@ -1,0 +1,38 @@
+// What the Folders screen keeps while the user visits other screens: the open folder. Any
+// choice of `selectedFolderId` from elsewhere (a clicked reminder, the Voice Bar's Open folder,
+// a folder made by voice) opens that folder; one per account space's state.
+import type { MainState } from '../state/mainState';
+import { createStore, type Store } from '../state/store';
+
+export interface FoldersScreenState {
+  openFolder: Store<string | null>;
+  open(id: string | null): void;
+}
+
+const screens = new WeakMap<MainState, FoldersScreenState>();
+
+export function foldersScreen(state: MainState): FoldersScreenState {
+  const known = screens.get(state);
+  if (known) return known;
+  const { selectedFolderId, smartFolders } = state.folders;
+  const exists = (id: string | null) => id !== null && smartFolders.get().some((f) => f.id === id);
+  const openFolder = createStore<string | null>(exists(selectedFolderId.get()) ? selectedFolderId.get() : null);
+  selectedFolderId.subscribe(() => {
+    const id = selectedFolderId.get();
+    if (id !== null && exists(id)) openFolder.set(id);
+  });
+  // A folder deleted or gone with a sync closes its page.
+  smartFolders.subscribe(() => {
+    if (!exists(openFolder.get())) openFolder.set(null);
+  });
+  const screen: FoldersScreenState = {
+    openFolder,
+    open(id) {
+      if (id !== null && !exists(id)) return;
+      openFolder.set(id);
+      if (id !== null) selectedFolderId.set(id);
+    },
+  };
+  screens.set(state, screen);
+  return screen;
+}
