@@ -371,3 +371,36 @@ describe('a note spoken into a folder', () => {
     expect(captureNotice(capture, [base])).toBeNull();
   });
 });
+
+describe('wording', async () => {
+  const { folderNoteKeys, newFolderHint, openInFileManager } = await import('./wording');
+  const mac = { os: 'macos', dictationKey: 'fn' } as const;
+  it.each([
+    [mac, ['fn', 'ctrl']],
+    [{ os: 'linux', dictationKey: 'Right Ctrl' } as const, ['Right Ctrl', 'the other Ctrl']],
+    [{ os: 'linux', dictationKey: 'Right Alt' } as const, ['Right Alt', 'Ctrl']],
+  ])('folder-note keys on %j', (facts, keys) => {
+    expect(folderNoteKeys(facts)).toEqual(keys);
+  });
+
+  it('names the folder, or says the folder name while the field is blank', () => {
+    expect(newFolderHint(mac, ' Suppliers ')).toBe('Then hold fn + ctrl and say “add to Suppliers: …” to file a note in it.');
+    expect(newFolderHint(mac, '  ')).toBe('Then hold fn + ctrl and say “add to the folder name: …” to file a note in it.');
+    expect(openInFileManager({ os: 'linux', dictationKey: 'Right Ctrl' })).toBe(' Open in the file manager');
+  });
+});
+
+describe('highlight', async () => {
+  const { highlight } = await import('./highlight');
+  const hits = (text: string, words: string[]) => highlight(text, words).filter((p) => p.hit).map((p) => p.text);
+  it.each<[string, string[], string[]]>([
+    ['Meet at the Café at noon', ['cafe'], ['Café']],
+    ['Zoë and ZOE', ['zoe'], ['Zoë', 'ZOE']],
+    ['buy beans, buy milk', ['buy', 'milk'], ['buy', 'buy', 'milk']],
+    ['nothing here', ['tea'], []],
+    ['İstanbul trip', ['istanbul'], ['İstanbul']],
+  ])('%s with %j', (text, words, expected) => {
+    expect(hits(text, words)).toEqual(expected);
+    expect(highlight(text, words).map((p) => p.text).join('')).toBe(text);
+  });
+});

@@ -4,8 +4,12 @@
 import type { MainState } from '../state/mainState';
 import { createStore, type Store } from '../state/store';
 
+export type ListTab = 'notes' | 'folders';
+
 export interface FoldersScreenState {
   openFolder: Store<string | null>;
+  // The list's tab: Past notes first; coming back from a folder shows the folders.
+  listTab: Store<ListTab>;
   open(id: string | null): void;
 }
 
@@ -25,10 +29,13 @@ export function foldersScreen(state: MainState): FoldersScreenState {
   smartFolders.subscribe(() => {
     if (!exists(openFolder.get())) openFolder.set(null);
   });
+  const listTab = createStore<ListTab>('notes');
   const screen: FoldersScreenState = {
     openFolder,
+    listTab,
     open(id) {
       if (id !== null && !exists(id)) return;
+      if (id === null && openFolder.get() !== null) listTab.set('folders');
       openFolder.set(id);
       if (id !== null) selectedFolderId.set(id);
     },
