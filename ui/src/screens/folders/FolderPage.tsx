@@ -47,8 +47,8 @@ export function FolderPage({ app, state, folder, notes, now, today, onBack }: Pr
 
   useEffect(() => {
     if (!flash) return undefined;
-    const row = document.querySelector(`[data-note-id="${CSS.escape(flash)}"]`);
-    (row as HTMLElement | null)?.scrollIntoView?.({ block: 'center', behavior: 'smooth' });
+    const row = Array.from(document.querySelectorAll<HTMLElement>('[data-note-id]')).find((el) => el.dataset.noteId === flash);
+    row?.scrollIntoView?.({ block: 'center', behavior: 'smooth' });
     const timer = setTimeout(() => setFlash(null), FLASH_MS);
     return () => clearTimeout(timer);
   }, [flash]);
@@ -173,8 +173,8 @@ export function FolderPage({ app, state, folder, notes, now, today, onBack }: Pr
           onClose={() => setDialog(null)}
           onDelete={() => {
             setDialog(null);
-            state.folders.deleteFolder(folder.id);
             if (!saved) onBack();
+            state.folders.deleteFolder(folder.id);
           }}
         />
       )}
