@@ -88,7 +88,7 @@ export function FilterBar({ filter, setFilter, folderNotes, saved, today, week, 
           return (
             <button key={c.day} type="button" data-day={c.day} className={classes} aria-label={c.name} aria-pressed={filter.day === c.day} onClick={() => setFilter((f) => toggleDay(f, c.day))}>
               <small>{c.label}</small>
-              <strong>{c.count > 0 ? c.dayNumber : ''}</strong>
+              <strong>{c.dayNumber}</strong>
               <span className="day-cell__dots" aria-hidden="true">
                 {'•'.repeat(c.dots)}
               </span>
