@@ -404,3 +404,25 @@ describe('highlight', async () => {
     expect(highlight(text, words).map((p) => p.text).join('')).toBe(text);
   });
 });
+
+describe('the open folder', async () => {
+  const { createMainState } = await import('../state/mainState');
+  const { testEnv } = await import('../data/testEnv');
+  const { foldersScreen } = await import('./screenState');
+
+  it('follows a choice made elsewhere, closes with its folder, and reopens on the same choice after going back', () => {
+    const state = createMainState(testEnv());
+    state.folders.selectedFolderId.set('work');
+    const screen = foldersScreen(state);
+    expect(screen.openFolder.get()).toBe('work');
+    expect(foldersScreen(state)).toBe(screen);
+    screen.open(null);
+    expect(screen.listTab.get()).toBe('folders');
+    state.folders.selectedFolderId.set('work');
+    expect(screen.openFolder.get()).toBe('work');
+    state.folders.selectedFolderId.set('no-such-folder');
+    expect(screen.openFolder.get()).toBe('work');
+    state.folders.deleteFolder('work');
+    expect(screen.openFolder.get()).toBeNull();
+  });
+});

@@ -1,6 +1,7 @@
 // What the Folders screen keeps while the user visits other screens: the open folder. Any
 // choice of `selectedFolderId` from elsewhere (a clicked reminder, the Voice Bar's Open folder,
-// a folder made by voice) opens that folder; one per account space's state.
+// a folder made by voice) opens that folder; one per account space's state. Going back to the
+// list clears the choice, so the same folder chosen again from elsewhere opens again.
 import type { MainState } from '../state/mainState';
 import { createStore, type Store } from '../state/store';
 
@@ -37,7 +38,7 @@ export function foldersScreen(state: MainState): FoldersScreenState {
       if (id !== null && !exists(id)) return;
       if (id === null && openFolder.get() !== null) listTab.set('folders');
       openFolder.set(id);
-      if (id !== null) selectedFolderId.set(id);
+      selectedFolderId.set(id);
     },
   };
   screens.set(state, screen);

@@ -1,7 +1,6 @@
 // The reminders coming up, above the folder list; hidden when there are none.
 import { useEffect, useState } from 'react';
 import type { Folder } from '../../data/records';
-import { readReminderStatus } from '../../data/reminders';
 import { asksPermission, bellOn, upcoming, whenLabel } from '../../folders/comingUp';
 import { dayNoon } from '../../folders/days';
 import type { MainState } from '../../state/mainState';
@@ -19,9 +18,16 @@ export function ComingUp({ state, folders, today, onOpen }: { state: MainState; 
   useEffect(() => {
     if (!shown || permission !== null) return undefined;
     let live = true;
-    void readReminderStatus(state.env.invoke).then((p) => {
-      if (live) setPermission(p);
-    });
+    // A status the core cannot read asks nothing of the user: it counts as unknown.
+    state.env.invoke('reminders_status', {}).then(
+      (p) => {
+        if (live) setPermission(typeof p === 'string' ? p : 'unknown');
+      },
+      (error: unknown) => {
+        state.env.log(`reminders: permission not read: ${String(error)}`);
+        if (live) setPermission('unknown');
+      },
+    );
     return () => {
       live = false;
     };
