@@ -34,6 +34,7 @@ export function FolderList({ state, folders, notes, now, today, onOpen, tab, set
   const [query, setQuery] = useState('');
   const [creating, setCreating] = useState(false);
   const facts = useStore(platformStore);
+  const syncOffered = useStore(state.settings.syncLive);
   const [a, b] = folderNoteKeys(facts);
   const choose = (next: Tab) => {
     setTab(next);
@@ -69,7 +70,7 @@ export function FolderList({ state, folders, notes, now, today, onOpen, tab, set
       {tab === 'notes' ? (
         <PastNotes state={state} folders={folders} notes={notes} query={query} now={now} />
       ) : (
-        <FolderGrid folders={folders} query={query} onOpen={onOpen} onNew={() => setCreating(true)} />
+        <FolderGrid folders={folders} query={query} syncOffered={syncOffered} onOpen={onOpen} onNew={() => setCreating(true)} />
       )}
       {creating && (
         <NewFolderDialog
@@ -115,7 +116,15 @@ function PastNotes({ state, folders, notes, query, now }: { state: MainState; fo
   );
 }
 
-function FolderGrid({ folders, query, onOpen, onNew }: { folders: Folder[]; query: string; onOpen: (id: string) => void; onNew: () => void }) {
+interface GridProps {
+  folders: Folder[];
+  query: string;
+  syncOffered: boolean;
+  onOpen: (id: string) => void;
+  onNew: () => void;
+}
+
+function FolderGrid({ folders, query, syncOffered, onOpen, onNew }: GridProps) {
   const searching = query.trim() !== '';
   const shown = searchFolders(folders, query);
   if (searching && shown.length === 0) return <p className="folders__empty">No folders match your search</p>;
@@ -133,6 +142,11 @@ function FolderGrid({ folders, query, onOpen, onNew }: { folders: Folder[]; quer
               {f.pinned && (
                 <span className="folder-card__pin" title="Pinned to the bar" aria-label="Pinned to the bar">
                   📌
+                </span>
+              )}
+              {f.sync && syncOffered && (
+                <span className="folder-card__pin" title="Syncs with your other devices" aria-label="Syncs with your other devices">
+                  ☁
                 </span>
               )}
             </span>
