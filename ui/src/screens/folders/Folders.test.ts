@@ -128,4 +128,21 @@ describe('the Folders screen', () => {
     expect(bridge.callsOf('main_wants_level')).toEqual([{ on: true }, { on: false }]);
     expect(button('Speak a note into Work')).not.toBeNull();
   });
+
+  it('a day cell, then a tag chip, narrow the notes; Clear filters brings them back', async () => {
+    const tagged: FolderNote = { ...old, id: 'entry-1773561600000', createdAt: new Date(2026, 2, 15, 9).toISOString(), polishedText: 'Pay the rent', tags: ['money'] };
+    const other: FolderNote = { ...old, id: 'entry-1773565200000', createdAt: new Date(2026, 2, 15, 10).toISOString(), polishedText: 'Ring Bo' };
+    act(() => app.current().folders.smartFolders.set(FOLDERS.map((f) => (f.id === 'work' ? { ...f, entries: [old, tagged, other] } : f))));
+    act(() => app.current().folders.selectedFolderId.set('work'));
+    const texts = () => Array.from(host.querySelectorAll('.note-row__text')).map((p) => p.textContent);
+    expect(texts()).toHaveLength(3);
+    click(host.querySelector('button[aria-label="Sunday 15 March: 2 notes"]'));
+    expect(texts()).toEqual(['Ring Bo', 'Pay the rent']);
+    expect(host.querySelector('.folder-page__summary')?.textContent).toContain('2 notes');
+    click(button('#money'));
+    expect(texts()).toEqual(['Pay the rent']);
+    click(button('Clear filters'));
+    expect(texts()).toHaveLength(3);
+    expect(host.querySelector('.folder-page__summary')?.textContent).toBe('3 to do · 0 done');
+  });
 });
