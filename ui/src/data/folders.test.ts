@@ -329,3 +329,16 @@ describe('the folder document', () => {
     expect(lines[4]).toBe(`_No notes in this folder yet. ${hold}: "Please add this into Garden folder..."_`);
   });
 });
+
+describe('showing a folder in the file manager', () => {
+  it.each([
+    ['shown', () => null, []],
+    ['refused', () => Promise.reject('not_found: no such folder'), ['folder not shown in the file manager: not_found: no such folder']],
+  ])('%s', async (_label, answer, logged) => {
+    const { env, store } = setUp(undefined, {}, testEnv({ spaceEmail: 'ann@example.com' }));
+    env.bridge.answer('open_smart_folder_in_finder', answer);
+    await store.openFolderInFinder('Work');
+    expect(env.bridge.callsOf('open_smart_folder_in_finder')).toEqual([{ folderName: 'Work', space: 'ann@example.com' }]);
+    expect(env.logged).toEqual(logged);
+  });
+});

@@ -408,8 +408,12 @@ export function createFoldersStore(env: StoreEnv, deps: FolderDeps): FoldersStor
       if (selected && !next.some((f) => f.id === selected)) selectedFolderId.set(null);
     },
     foldersLocation: () => `~/Documents/Kelvo-Flow-Folders${env.spaceEmail ? `/${env.spaceEmail}` : ''}`,
+    // The user asked to see the folder: a refusal is logged, never taken for success.
     openFolderInFinder: (folderName) =>
-      invokeQuietly(() => env.invoke('open_smart_folder_in_finder', { folderName: folderName ?? null, space: space() })),
+      env.invoke('open_smart_folder_in_finder', { folderName: folderName ?? null, space: space() }).then(
+        () => undefined,
+        (error: unknown) => env.log(`folder not shown in the file manager: ${String(error)}`),
+      ),
     folderNotes() {
       const list = smartFolders.get();
       if (notesCache?.list !== list) {
