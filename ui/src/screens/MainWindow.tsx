@@ -9,6 +9,7 @@ import { mainAppStore } from '../state/mainAppStore';
 import type { ScreenId } from '../state/mainState';
 import { screenLabel } from '../state/navigation';
 import { useStore } from '../state/useStore';
+import { Folders } from './folders/Folders';
 import { Help } from './Help';
 import { Drafts } from './personal/Drafts';
 import { QuickPhrases } from './personal/QuickPhrases';
@@ -70,6 +71,8 @@ function Screen({ app, id }: { app: MainApp; id: ScreenId }) {
   switch (id) {
     case 'dictation':
       return <Home app={app} />;
+    case 'notetaker':
+      return <Folders app={app} />;
     case 'insights':
       return <Stats app={app} />;
     case 'help':
