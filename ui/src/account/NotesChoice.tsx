@@ -1,5 +1,5 @@
 // The first sign-in on a machine with signed-out notes asks where they go. Only its buttons
-// answer it: Escape and the backdrop leave it open.
+// answer it: Escape and the backdrop leave it open. It stands above the welcome setup.
 import { Dialog } from '../controls/Dialog';
 import { platformStore } from '../platform/wording';
 import type { MainApp } from '../state/mainApp';
@@ -14,6 +14,7 @@ export function NotesChoice({ app }: { app: MainApp }) {
   if (!open) return null;
   const noClose = () => undefined;
   return (
+    <div className="notes-choice-layer">
     <Dialog title={`Your notes on this ${machine}`} size="small" closeOnlyByButton onClose={noClose} className="notes-choice">
       <h2>Your notes on this {machine}</h2>
       <p>This {machine} has notes, history and folders from before you signed in. Each account on Kelvo Flow keeps its own.</p>
@@ -32,5 +33,6 @@ export function NotesChoice({ app }: { app: MainApp }) {
         </button>
       </div>
     </Dialog>
+    </div>
   );
 }
