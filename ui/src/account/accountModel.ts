@@ -118,7 +118,11 @@ export function createAccount(app: MainApp): Account {
   async function signedIn(status: AccountStatus): Promise<void> {
     take(status);
     view.set((v) => ({ ...v, deleted: false }));
+    const before = generation();
     await refresh();
+    // The refresh that switched the space read the profile for the space it left; read it
+    // again for the account's own.
+    if (generation() !== before) await refresh();
     const names = viewFromStatus(status);
     st().profile.set((p) => {
       const adopt = p.firstName.trim() === '' && (names.firstName !== '' || names.lastName !== '');
