@@ -76,7 +76,7 @@ export function stepView(id: WelcomeStepId, ctx: StepContext, platform: Platform
 }
 
 const SETUP_NOTE = 'A few quick steps: sign in, let Kelvo Flow hear you and paste for you, then try it once. Skip anything and come back to it later from Settings.';
-const ACCOUNT_LEAD = 'Use the same account as on your phone, so your notes and your name come along. You can also do this later.';
+const ACCOUNT_LEAD = 'Signed in, your notes, folders and name follow you to your other devices. You can also do this later, in Settings.';
 const TRY_EXAMPLE = '“hi Sam can we move our call to Thursday afternoon thanks”';
 
 function welcomeStep(k: string): Content {
