@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { MACOS_FACTS, platformStore } from '../platform/wording';
 import { startMainApplication } from '../state/mainApp';
 import { FakeBridge, MemoryStorage, settle } from '../testing/fakes';
 import { createAccount } from './accountModel';
@@ -143,6 +144,19 @@ describe('the account section\'s changes', () => {
     expect(await account.saveName('  Ann ', ' Lee ')).toBe('Saved on this Mac, but not on your account yet: Please sign in again.');
     expect(bridge.callsOf('account_set_name')).toEqual([{ firstName: 'Ann', lastName: 'Lee' }]);
     expect(app.current().profile.get()).toMatchObject({ firstName: 'Ann', lastName: 'Lee' });
+  });
+
+  it('says "this computer" on Linux', async () => {
+    const { account, bridge } = await setUp({}, ANN);
+    bridge.answer('account_set_name', () => {
+      throw 'no_internet: offline';
+    });
+    platformStore.set({ os: 'linux', dictationKey: 'Right Ctrl' });
+    try {
+      expect(await account.saveName('Ann', '')).toBe("Saved on this computer, but not on your account yet: Kelvo Flow can't reach the internet. Check your connection and try again.");
+    } finally {
+      platformStore.set(MACOS_FACTS);
+    }
   });
 
   it('asks nothing of the account while signed out', async () => {

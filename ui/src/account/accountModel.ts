@@ -7,6 +7,7 @@ import type { MainApp } from '../state/mainApp';
 import type { MainState } from '../state/mainState';
 import { createStore, type Store } from '../state/store';
 import { accountErrorText } from './accountErrors';
+import { machineWord } from './machineWord';
 
 export interface AccountView {
   signedIn: boolean;
@@ -210,7 +211,7 @@ export function createAccount(app: MainApp): Account {
         const status = await invoke('account_set_name', { firstName: first, lastName: last });
         if (asked === generation()) take(status);
       } catch (error) {
-        return `Saved on this Mac, but not on your account yet: ${accountErrorText(error)}`;
+        return `Saved on this ${machineWord(state.env.platform())}, but not on your account yet: ${accountErrorText(error)}`;
       }
       return null;
     },
