@@ -1,6 +1,7 @@
 // The main window: the sidebar, the top bar and one screen (or the legal page in its place),
-// with the dialogs above in their order: Settings, Write to us, the status toast, the welcome
-// setup (built separately), What's new.
+// with the dialogs above in their order: Settings, Write to us, the status toast, What's new,
+// then over the whole window the welcome setup and the notes choice.
+import { NotesChoice } from '../account/NotesChoice';
 import { LegalPage } from '../dialogs/LegalPage';
 import { WhatsNew } from '../dialogs/WhatsNew';
 import { WriteToUs } from '../dialogs/WriteToUs';
@@ -24,6 +25,7 @@ import { Stats } from './Stats';
 import { StatusToast } from './StatusToast';
 import { TopBar } from './TopBar';
 import { useWindowKeys } from './useWindowKeys';
+import { WelcomeSetup } from '../welcome/WelcomeSetup';
 
 export function MainWindow() {
   const app = useStore(mainAppStore);
@@ -38,10 +40,18 @@ export function MainWindow() {
   return <Rebuilt app={app} />;
 }
 
-// A new account space resets every screen, so nothing of the last one stays on screen.
+// A new account space resets every screen, so nothing of the last one stays on screen. The
+// welcome setup outlives it (signing in from the setup builds a new space); the notes choice
+// that a sign-in may raise stands above the setup.
 function Rebuilt({ app }: { app: MainApp }) {
   const generation = useStore(app.shell, (s) => s.generation);
-  return <Frame key={generation} app={app} />;
+  return (
+    <>
+      <Frame key={generation} app={app} />
+      <WelcomeSetup app={app} />
+      <NotesChoice app={app} />
+    </>
+  );
 }
 
 export function Frame({ app }: { app: MainApp }) {
