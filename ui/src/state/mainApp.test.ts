@@ -164,8 +164,12 @@ describe('account refresh', () => {
     expect(storage.json('kelvo_account_me@acct:u1')).toEqual({ email: 'ann@example.com' });
     const generation = app.shell.get().generation;
     setAccount({ ...SIGNED_IN, user_id: 'u2', email: 'bo@example.com' });
+    bridge.answer('account_me', () => ({ email: 'bo@example.com' }));
     await app.refreshAccount();
     expect(app.shell.get()).toMatchObject({ generation: generation + 1, space: { spaceId: 'acct:u2', spaceEmail: 'bo@example.com' } });
+    // the new account's profile goes to its own space, not to the one it replaced
+    expect(app.current().accountMe.get()).toEqual({ email: 'bo@example.com' });
+    expect(storage.json('kelvo_account_me@acct:u1')).toEqual({ email: 'ann@example.com' });
     expect(app.current().page.get()).toBe('settings');
     expect(app.current().settingsSection.get()).toBe('account');
     expect(session.getItem('kelvo_reopen_settings')).toBeNull();

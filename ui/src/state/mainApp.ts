@@ -205,10 +205,11 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
     } catch {
       return;
     }
+    // The profile reply belongs to the reported account: it is kept once its space is built.
+    let me: unknown;
     if (status?.signed_in) {
       try {
-        const me = await deps.invoke('account_me', {});
-        state().accountMe.set(me);
+        me = await deps.invoke('account_me', {});
       } catch (error) {
         log(`account: /me failed: ${String(error)}`);
         if (ME_SIGN_IN.test(String(error))) {
@@ -227,6 +228,7 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
       if (!reported.spaceId) state().accountMe.set(null);
       rebuild(reported);
     }
+    if (me !== undefined && reported.spaceId) state().accountMe.set(me);
   }
 
   const welcomeOpen = createStore(readText(deps.storage, KEYS.welcomeDone) !== '1');
