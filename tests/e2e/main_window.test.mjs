@@ -1,5 +1,6 @@
-// The main window's frame in Chromium: the sidebar walks every screen, and Home shows the
-// seeded history under "Today" and "Yesterday", narrowed by its search. Nothing is dictated.
+// The main window's frame in Chromium: a new install's welcome setup put off, the sidebar walks
+// every screen, and Home shows the seeded history under "Today" and "Yesterday", narrowed by its
+// search. Nothing is dictated.
 import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
@@ -27,6 +28,11 @@ describe('the main window', { timeout: 120000 }, () => {
     await page.goto(app.pageUrl());
     await page.waitForFunction(() => typeof window.__kelvo_e2e?.main?.current === 'function');
     await page.locator('nav.sidebar').waitFor();
+    // A new install opens the welcome setup over the window; it ends with "Set up later".
+    const welcome = page.getByRole('dialog', { name: 'Set up Kelvo Flow' });
+    await welcome.waitFor();
+    await welcome.getByRole('button', { name: 'Set up later' }).click();
+    await welcome.waitFor({ state: 'detached' });
   });
 
   after(async () => {
