@@ -1,8 +1,6 @@
 // Quick Phrases: a spoken trigger that inserts a saved text.
 import { useState, type KeyboardEvent } from 'react';
 import { Dialog } from '../../controls/Dialog';
-import { SearchToggle } from '../../controls/SearchToggle';
-import { SortToggle } from '../../controls/SortToggle';
 import type { SortOrder } from '../../controls/sortOrder';
 import type { QuickPhrase } from '../../data/records';
 import type { Timers } from '../../flow/timeLimits';
@@ -10,7 +8,7 @@ import { importPhrasesFile } from '../../personal/imports';
 import { emptyListText, phrasesView, shortened } from '../../personal/lists';
 import type { MainApp } from '../../state/mainApp';
 import { useStore } from '../../state/useStore';
-import { Banner, FlashMessage, ImportButton, ScreenHead, Tabs, useFlash } from './parts';
+import { Banner, FlashMessage, ImportButton, ListBar, ScreenHead, useFlash } from './parts';
 
 // Examples only: addresses under a domain reserved for examples.
 const EXAMPLE_EMAIL = 'alex@example.com';
@@ -67,13 +65,12 @@ export function QuickPhrases({ app, timers }: { app: MainApp; timers?: Timers })
           Add new phrase
         </button>
       </Banner>
-      <div className="personal__bar">
-        <Tabs tabs={[['all', 'All']]} current="all" />
-        <div className="personal__bar-tools">
-          <SearchToggle open={searchOpen} query={query} placeholder="Search phrases" onOpenChange={setSearchOpen} onQueryChange={setQuery} />
-          <SortToggle order={order} onChange={setOrder} />
-        </div>
-      </div>
+      <ListBar
+        placeholder="Search phrases"
+        search={{ open: searchOpen, query, setOpen: setSearchOpen, setQuery }}
+        order={order}
+        onOrderChange={setOrder}
+      />
       {rows.length === 0 ? (
         <p className="personal__empty">{emptyListText('phrases', query.trim() !== '')}</p>
       ) : (

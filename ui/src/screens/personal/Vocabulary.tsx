@@ -1,15 +1,13 @@
 // Vocabulary: words spelled the user's way, and replacements ("btw → by the way").
 import { useState } from 'react';
 import { Dialog } from '../../controls/Dialog';
-import { SearchToggle } from '../../controls/SearchToggle';
-import { SortToggle } from '../../controls/SortToggle';
 import type { SortOrder } from '../../controls/sortOrder';
 import type { Timers } from '../../flow/timeLimits';
 import { importVocabularyFile } from '../../personal/imports';
 import { bannerWords, emptyListText, vocabularyView } from '../../personal/lists';
 import type { MainApp } from '../../state/mainApp';
 import { useStore } from '../../state/useStore';
-import { Banner, FlashMessage, ImportButton, ScreenHead, Tabs, useFlash } from './parts';
+import { Banner, FlashMessage, ImportButton, ListBar, ScreenHead, useFlash } from './parts';
 
 export function Vocabulary({ app, timers }: { app: MainApp; timers?: Timers }) {
   const state = useStore(app.shell, (s) => s.state);
@@ -60,13 +58,12 @@ export function Vocabulary({ app, timers }: { app: MainApp; timers?: Timers }) {
           ))}
         </div>
       </Banner>
-      <div className="personal__bar">
-        <Tabs tabs={[['all', 'All']]} current="all" />
-        <div className="personal__bar-tools">
-          <SearchToggle open={searchOpen} query={query} placeholder="Search words" onOpenChange={setSearchOpen} onQueryChange={setQuery} />
-          <SortToggle order={order} onChange={setOrder} />
-        </div>
-      </div>
+      <ListBar
+        placeholder="Search words"
+        search={{ open: searchOpen, query, setOpen: setSearchOpen, setQuery }}
+        order={order}
+        onOrderChange={setOrder}
+      />
       {rows.length === 0 ? (
         <p className="personal__empty">{emptyListText('words', query.trim() !== '')}</p>
       ) : (

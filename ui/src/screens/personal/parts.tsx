@@ -2,6 +2,9 @@
 // its passing message, and the inline "are you sure" of a delete.
 import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { GLOBAL_TIMERS, type Timers } from '../../flow/timeLimits';
+import { SearchToggle } from '../../controls/SearchToggle';
+import type { SortOrder } from '../../controls/sortOrder';
+import { SortToggle } from '../../controls/SortToggle';
 import { createFlash } from '../../personal/flash';
 import { useStore } from '../../state/useStore';
 import './personal.css';
@@ -131,5 +134,28 @@ export function SparkleIcon() {
     <svg className="personal__icon" viewBox="0 0 16 16" width="14" height="14" aria-hidden="true">
       <path d="M8 1.5l1.4 4.1 4.1 1.4-4.1 1.4L8 12.5 6.6 8.4 2.5 7l4.1-1.4zM13 11l.6 1.4 1.4.6-1.4.6L13 15l-.6-1.4L11 13l1.4-.6z" fill="currentColor" />
     </svg>
+  );
+}
+
+// The one "All" tab of a list screen, with its search and its sort.
+export function ListBar({
+  placeholder,
+  search,
+  order,
+  onOrderChange,
+}: {
+  placeholder: string;
+  search: { open: boolean; query: string; setOpen: (open: boolean) => void; setQuery: (query: string) => void };
+  order: SortOrder;
+  onOrderChange: (order: SortOrder) => void;
+}) {
+  return (
+    <div className="personal__bar">
+      <Tabs tabs={[['all', 'All']]} current="all" />
+      <div className="personal__bar-tools">
+        <SearchToggle open={search.open} query={search.query} placeholder={placeholder} onOpenChange={search.setOpen} onQueryChange={search.setQuery} />
+        <SortToggle order={order} onChange={onOrderChange} />
+      </div>
+    </div>
   );
 }
