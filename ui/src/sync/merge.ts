@@ -39,10 +39,14 @@ export function mergeNote(folders: Folder[], server: Received, known: KnownEntry
   const local = noteData(found.note, found.folder.syncId, ctx.now) as unknown as Record<string, unknown>;
   const stored = known?.f ? known.f.split(',') : null;
   const mine = noteDataHash(local as never).f.split(',');
+  const theirs = noteDataHash(serverData as never).f.split(',');
   const changed = (i: number) => stored === null || stored[i] !== mine[i];
   const textIndex = NOTE_FIELDS.indexOf('text');
+  // Both sides changed the text: the other side's edit counts only when its text moved too,
+  // so a tick elsewhere never turns this machine's edit into a copy.
+  const theirsChanged = stored === null || stored[textIndex] !== theirs[textIndex];
 
-  if (changed(textIndex) && serverData.text !== local.text) {
+  if (changed(textIndex) && theirsChanged && serverData.text !== local.text) {
     const copy = {
       ...found.note,
       id: `entry-${ctx.now}-${ctx.suffix()}`,
