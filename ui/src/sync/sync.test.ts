@@ -208,7 +208,7 @@ describe('pulled changes', () => {
     ['no letters', '!!!', [], 'folder-folder'],
   ])('a new folder with %s', (_label, name, list, id) => {
     const out = applyPulled(list, emptySyncState(), [{ kind: 'folder', id: OTHER, rev: 1, data: { name } }], ctx());
-    expect(out.folders.at(-1)).toMatchObject({ id, name, description: `Voice-created AI Folder for ${name}`, sync: true, syncId: OTHER, entries: [] });
+    expect(out.folders[out.folders.length - 1]).toMatchObject({ id, name, description: `Voice-created AI Folder for ${name}`, sync: true, syncId: OTHER, entries: [] });
     expect(folderSlug(name)).toBe(id.startsWith('folder-folder') ? 'folder' : folderSlug(name));
   });
 
