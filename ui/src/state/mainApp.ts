@@ -3,7 +3,7 @@
 // the account refresh, and the events the main application handles.
 import type { AccountStatus, Invoke } from '../bridge/commands';
 import type { EventHandler } from '../bridge/types';
-import { invokeQuietly, type StoreEnv } from '../data/env';
+import { invokeQuietly, persistedStore, scoped, type StoreEnv } from '../data/env';
 import { KEYS } from '../data/keys';
 import { bringNotesIn, markFirstRun, needsNotesChoice, removeSpace, spaceFromStatus, startFresh, SIGNED_OUT, type Space } from '../data/spaces';
 import { createReminderSync } from '../data/reminders';
@@ -16,6 +16,11 @@ import { GLOBAL_TIMERS, type Timers } from '../flow/timeLimits';
 import { createMainState, type MainState, type MainStateHooks } from './mainState';
 import { createStatusToast } from './statusToast';
 import { createStore, type Store } from './store';
+import { machineWord } from '../account/machineWord';
+import { createSyncEngine, type SyncEngine } from '../sync/engine';
+import { newSuffix, newUuid } from '../sync/ids';
+import { checkSyncState, emptySyncState } from '../sync/syncState';
+import { pageVisible, watchWindow } from '../sync/windowWatch';
 
 export interface MainAppDeps extends MainStateHooks {
   storage: KeyValueStorage;
@@ -41,6 +46,8 @@ export interface AppShell {
   space: Space;
   notesChoice: boolean;
   state: MainState;
+  // Notes sync for this space.
+  sync: SyncEngine;
 }
 
 export interface MainApp extends FlowOperations {
@@ -109,7 +116,35 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
     for (const stop of unwire) stop();
     unwire = [];
     generation += 1;
-    const state = createMainState(envFor(s), deps);
+    const mine = generation;
+    let sync: SyncEngine | null = null;
+    const env = envFor(s);
+    const state = createMainState(env, {
+      ...deps,
+      requestSync: (delayMs) => {
+        sync?.request(delayMs);
+        deps.requestSync?.(delayMs);
+      },
+    });
+    sync = createSyncEngine({
+      invoke: deps.invoke,
+      log,
+      now: deps.now,
+      timers: deps.timers ?? GLOBAL_TIMERS,
+      uuid: newUuid,
+      suffix: newSuffix,
+      machine: () => machineWord(platformStore.get()),
+      locale: deps.locale,
+      folders: state.folders,
+      state: persistedStore(env, scoped(env, KEYS.sync), checkSyncState, emptySyncState),
+      live: state.settings.syncLive,
+      explained: state.settings.syncExplained,
+      signedIn: s.spaceId !== '',
+      current: () => generation === mine,
+      visible: pageVisible,
+    });
+    const engine = sync;
+    unwire.push(() => engine.stop());
     wireSettingsPushes(state);
     runStartCalls(state);
     const reopen = readText(deps.session, KEYS.reopenSettings);
@@ -117,7 +152,7 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
       removeKey(deps.session, KEYS.reopenSettings);
       if (readText(deps.storage, KEYS.welcomeDone) === '1') state.openSettings(reopen);
     }
-    return { generation, space: s, notesChoice: needsNotesChoice(deps.storage, s.spaceId), state };
+    return { generation, space: s, notesChoice: needsNotesChoice(deps.storage, s.spaceId), state, sync: engine };
   }
 
   // 5. The core hears of every change that concerns it.
@@ -333,6 +368,8 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
   ];
 
   // Last of the start-up calls: once per page, not per account space.
+  const unwatchWindow = watchWindow({ focus: () => shell.get().sync.onFocus(), online: () => shell.get().sync.onOnline() });
+
   const shortcut = deps.shortcuts
     ? startGlobalShortcut({ ...deps.shortcuts, listen: deps.listen, log, onShortcut: () => flow.onShortcut() })
     : null;
@@ -390,7 +427,7 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
     },
     stop() {
       shortcut?.stop();
-      for (const off of [...listeners, ...unwire]) off();
+      for (const off of [...listeners, ...unwire, unwatchWindow]) off();
       flow.stop();
       statusToast.stop();
       unsubPlatform();
