@@ -8,6 +8,7 @@ import { accountFor, tipsOf, type Account } from './accountModel';
 import { machineWord } from './machineWord';
 import { namesChanged } from './signInForm';
 import { SignInForm } from './SignInForm';
+import { SyncSection } from '../sync/SyncSection';
 import './account.css';
 
 export function AccountSection({ app }: { app: MainApp }) {
@@ -25,6 +26,7 @@ export function AccountSection({ app }: { app: MainApp }) {
       {view.signedIn ? <Profile app={app} account={account} /> : <SignInForm app={app} />}
       {tips !== null && <EmailPreferences account={account} tips={tips} />}
       <YourName app={app} account={account} />
+      {view.signedIn && <SyncSection app={app} />}
       {view.signedIn && <DeleteAccount account={account} />}
     </div>
   );

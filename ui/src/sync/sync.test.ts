@@ -5,6 +5,7 @@ import { computeChanges, giveIds, noteData, noteDataHash, pendingCounts, type No
 import { contentHash, fieldFingerprints } from './hash';
 import { problemOf, sizeText, statusLine, type StatusLineInput } from './status';
 import { emptySyncState, checkSyncState, type SyncState } from './syncState';
+import { switchOnStep, syncRowView, syncTexts } from './wording';
 
 const NOW = new Date(2026, 2, 14, 10, 30).getTime();
 const FID = 'f0000000-0000-4000-8000-000000000001';
@@ -332,4 +333,42 @@ it('note hashes ignore what never leaves the machine', () => {
   const a = noteDataHash(noteData(note('1', 'x'), FID, NOW));
   const b = noteDataHash(noteData(note('1', 'x', { rawText: 'other', subject: 'Other', appName: 'Mail' }), FID, NOW));
   expect(a).toEqual(b);
+});
+
+describe('sync wording and row', () => {
+  it.each([
+    ['Mac', 0, 'No folders sync from this Mac.'],
+    ['Mac', 1, '1 folder syncs from this Mac'],
+    ['computer', 3, '3 folders sync from this computer'],
+  ])('%s, %i folders', (machine, n, text) => {
+    expect(syncTexts(machine).account.count(n)).toBe(text);
+  });
+
+  it('says the Mac on macOS and the computer elsewhere, in every dialog text', () => {
+    const mac = JSON.stringify({ ...syncTexts('Mac'), intro: syncTexts('Mac').intro('Work'), stop: syncTexts('Mac').stop('Work') });
+    const linux = JSON.stringify({ ...syncTexts('computer'), intro: syncTexts('computer').intro('Work'), stop: syncTexts('computer').stop('Work') });
+    expect(mac).toContain('another Mac signed in');
+    expect(mac).toContain('This Mac keeps its notes.');
+    expect(linux).not.toMatch(/\bMac\b/);
+    expect(linux).toContain('This computer and your other devices keep their copies.');
+  });
+
+  it.each([
+    [false, false, 'sign_in'],
+    [false, true, 'sign_in'],
+    [true, false, 'intro'],
+    [true, true, 'now'],
+  ] as const)('switching on, signed in %s, explained %s: %s', (signedIn, explained, step) => {
+    expect(switchOnStep(signedIn, explained)).toBe(step);
+  });
+
+  it.each([
+    [false, true, false, { shown: false, lit: false }],
+    [false, true, true, { shown: true, lit: false }],
+    [true, false, true, { shown: true, lit: false }],
+    [true, true, true, { shown: true, lit: true }],
+    [true, true, false, { shown: true, lit: false }],
+  ])('row when offered %s, signed in %s, folder syncs %s', (live, signedIn, syncs, view) => {
+    expect(syncRowView(live, signedIn, syncs)).toEqual(view);
+  });
 });

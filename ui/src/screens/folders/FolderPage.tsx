@@ -17,6 +17,7 @@ import { DeleteDialog, RenameDialog, TypedNoteDialog } from './FolderDialogs';
 import { FolderMic } from './FolderMic';
 import { MagicLauncher } from './MagicLauncher';
 import { NoteRow } from './NoteRow';
+import { SyncRow } from './SyncRow';
 
 interface Props {
   app: MainApp;
@@ -102,6 +103,7 @@ export function FolderPage({ app, state, folder, notes, now, today, onBack }: Pr
           </button>
         </div>
         {folder.pinned && <p className="folders__muted">📌 Pinned to the bar: it comes first among the folders on the Voice Bar.</p>}
+        <SyncRow app={app} state={state} folder={folder} />
 
         {empty ? (
           <p className="folders__empty">
