@@ -218,6 +218,22 @@ describe('sync runs', () => {
     await vi.advanceTimersByTimeAsync(1);
     expect(calls()).toBe(6);
     expect(h.pushes()[h.pushes().length - 1]).toBe(2);
+
+    // An edit made while a run waits on its last pull is sent once the run ends.
+    let release: (v: unknown) => void = () => undefined;
+    let pulls = 0;
+    h.bridge.answer('kelvo_sync_changes', () => (++pulls === 2 ? new Promise((resolve) => (release = resolve)) : { changes: [] }));
+    h.list.set((l) => [{ ...l[0], entries: [note(3), ...l[0].entries] }, l[1]]);
+    await vi.advanceTimersByTimeAsync(2000);
+    const pushesBefore = h.pushes().length;
+    expect(pulls).toBe(2);
+    h.list.set((l) => [{ ...l[0], entries: [note(4), ...l[0].entries] }, l[1]]);
+    await vi.advanceTimersByTimeAsync(2000);
+    release({ changes: [] });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.pushes().length).toBe(pushesBefore);
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(h.pushes().length).toBe(pushesBefore + 1);
     engine.stop();
   });
 

@@ -237,12 +237,21 @@ export function createSyncEngine(deps: SyncEngineDeps): SyncEngine {
 
   function onFoldersChanged(): void {
     refreshPending();
+    armEditTimer();
+  }
+
+  function armEditTimer(): void {
     editTimer = clear(editTimer, 'timeout');
     editTimer = deps.timers.setTimeout(() => {
       editTimer = null;
       const list = deps.folders.smartFolders.get();
       const involved = list.some((f) => f.sync) || Object.keys(deps.state.get().known).length > 0;
-      if (!involved || running) return;
+      if (!involved) return;
+      // An edit made during a run is looked at again once the run had time to end.
+      if (running) {
+        armEditTimer();
+        return;
+      }
       const withIds = giveIds(list, () => 'new');
       if (withIds !== list || computeChanges(list, deps.state.get(), deps.now()).length > 0) void run();
     }, SYNC_LIMITS.afterEditMs);
