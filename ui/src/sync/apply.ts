@@ -6,7 +6,7 @@ import type { Folder } from '../data/records';
 import { isRecord, isString } from '../data/storage';
 import { changedHere, folderBySyncId, folderData, lower, noteData, noteDataHash, type OutgoingChange } from './changes';
 import { contentHash } from './hash';
-import { mergeNote, type MergeContext } from './merge';
+import { knownFromServer, mergeNote, type MergeContext } from './merge';
 import { checkReceived, findNote, placeReceivedNote, type Received } from './received';
 import type { KnownEntry, SyncState } from './syncState';
 
@@ -56,7 +56,8 @@ function applyFolder(folders: Folder[], known: Record<string, KnownEntry>, c: Re
   let unsent = false;
   if (target) {
     const entry = known[c.id];
-    unsent = entry !== undefined && (entry.hash === '' || entry.hash !== folderHashAt(folders, target));
+    // Switched off here with the "unsync" change not yet taken: that is an unsent change too.
+    unsent = entry !== undefined && (entry.hash === '' || !target.sync || entry.hash !== folderHashAt(folders, target));
   } else {
     const adopt = folders.find((f) => !f.sync && f.name.toLowerCase() === name.toLowerCase());
     if (adopt) {
@@ -108,8 +109,7 @@ function applyNote(folders: Folder[], known: Record<string, KnownEntry>, c: Rece
     const merged = mergeNote(folders, c, entry, ctx);
     return { folders: merged.folders, known: { ...known, [c.id]: merged.known }, copied: merged.copied };
   }
-  const { hash, f } = noteDataHash(data as never);
-  return { folders: placeReceivedNote(folders, data, c.id, ctx.now), known: { ...known, [c.id]: { kind: 'note', rev: c.rev, hash, f, folder: lower(data.folder_id) } }, copied: false };
+  return { folders: placeReceivedNote(folders, data, c.id, ctx.now), known: { ...known, [c.id]: knownFromServer(c, ctx.now) }, copied: false };
 }
 
 // One page of pulled changes, in order; records that do not fit are skipped.

@@ -204,6 +204,20 @@ describe('pulled changes', () => {
   });
 
   it.each([
+    ['renamed and pinned elsewhere, unchanged here: takes both', {}, { name: 'Job', pinned: true, sync: true }, false],
+    ['renamed here too: keeps its own and is sent again', { name: 'Office' }, { name: 'Office', sync: true }, true],
+    ['switched off here, not yet sent: stays off', { sync: false }, { name: 'Work', sync: false }, true],
+  ])('a live folder %s', (_label, local, expected, unsent) => {
+    const list = [folder('work', [])];
+    const state = exchanged(list);
+    const out = applyPulled([{ ...list[0], ...local }], state, [{ kind: 'folder', id: FID, rev: 2, data: { name: 'Job', pinned: true, order: 0, sync: true } }], ctx());
+    expect(out.folders[0]).toMatchObject(expected);
+    expect(out.state.known[FID].rev).toBe(2);
+    expect(out.state.known[FID].hash === '').toBe(unsent);
+    expect(computeChanges(out.folders, out.state, NOW).length > 0).toBe(unsent);
+  });
+
+  it.each([
     ['a new name', 'Road trip', [], 'folder-road-trip'],
     ['a taken slug', 'Work', [folder('folder-work', [], { syncId: undefined, sync: false, name: 'Job' })], `folder-work-${OTHER.slice(0, 8)}`],
     ['no letters', '!!!', [], 'folder-folder'],
@@ -211,6 +225,18 @@ describe('pulled changes', () => {
     const out = applyPulled(list, emptySyncState(), [{ kind: 'folder', id: OTHER, rev: 1, data: { name } }], ctx());
     expect(out.folders[out.folders.length - 1]).toMatchObject({ id, name, description: `Voice-created AI Folder for ${name}`, sync: true, syncId: OTHER, entries: [] });
     expect(folderSlug(name)).toBe(id.startsWith('folder-folder') ? 'folder' : folderSlug(name));
+  });
+
+  it('a pulled note written differently by the server is not sent back, and a later tick merges cleanly', () => {
+    const list = [folder('work', [])];
+    const state = exchanged(list);
+    const data = { when: { date: '2026-03-20' }, remind_at: null, people: [], tags: ['task'], pinned: false, done: false, edited_at: '2026-03-12T09:00:00Z', created_at: '2026-03-12T09:00:00Z', text: 'Hi', folder_id: FID.toUpperCase() };
+    const out = applyPulled(list, state, [{ kind: 'note', id: 'n-x', rev: 1, data }], ctx());
+    expect(computeChanges(out.folders, out.state, NOW)).toEqual([]);
+    const ticked = [{ ...out.folders[0], entries: [{ ...out.folders[0].entries[0], completed: true }] }];
+    const merged = applyPulled(ticked, out.state, [{ kind: 'note', id: 'n-x', rev: 2, data: { ...data, text: 'Hi there' } }], ctx());
+    expect(merged.conflictCopies).toBe(0);
+    expect(merged.folders[0].entries).toMatchObject([{ polishedText: 'Hi there', completed: true }]);
   });
 
   it('skips a revision that is not newer, and a note whose folder is not here', () => {
