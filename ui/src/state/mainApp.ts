@@ -136,7 +136,8 @@ export async function startMainApplication(deps: MainAppDeps): Promise<MainApp> 
       machine: () => machineWord(platformStore.get()),
       locale: deps.locale,
       folders: state.folders,
-      state: persistedStore(env, scoped(env, KEYS.sync), checkSyncState, emptySyncState),
+      // A record per synced note and folder: as large as the folders themselves can be.
+      state: persistedStore(env, scoped(env, KEYS.sync), checkSyncState, emptySyncState, { large: true }),
       live: state.settings.syncLive,
       explained: state.settings.syncExplained,
       signedIn: s.spaceId !== '',
