@@ -19,7 +19,7 @@ export const INSTRUCTION_MAX = 1000;
 export const MOVE_DELAY_MS = 2500;
 
 export type MagicStatus =
-  | { kind: 'working'; noteCount: number }
+  | { kind: 'working'; noteCount: number; startedAt: number }
   | { kind: 'failed'; problem: MagicProblem; period: MagicPeriod; instruction: string; shown: NoteView[] | null; filter: string | null };
 
 export interface MagicController {
@@ -27,6 +27,8 @@ export interface MagicController {
   views(): NoteView[];
   notesFor(scope: string, period: MagicPeriod, shown: readonly NoteView[] | null): NoteView[];
   runMagic(scope: string, period: MagicPeriod, instruction: string, shown?: NoteView[] | null, filter?: string | null): Promise<void>;
+  // The same period and instruction again; "shown" takes the notes the result was made from.
+  runAgain(result: MagicResult): Promise<void>;
   stopMagic(scope: string): void;
   dismissMagic(scope: string): void;
   removeMagicInsight(scope: string): void;
@@ -100,7 +102,7 @@ export function createMagicController({ state, isCurrent, timers }: MagicDeps): 
     if (scope !== '*' && !folder) return;
     const sent = instruction.trim().slice(0, INSTRUCTION_MAX) || DEFAULT_INSTRUCTION;
     const run = nextRun(scope);
-    setStatus(scope, { kind: 'working', noteCount: selected.length });
+    setStatus(scope, { kind: 'working', noteCount: selected.length, startedAt: env.now() });
     const mine = () => isCurrent() && runs.get(scope) === run;
     const base = {
       scope,
@@ -173,6 +175,11 @@ export function createMagicController({ state, isCurrent, timers }: MagicDeps): 
     views,
     notesFor: (scope, period, shown) => selectNotes(views(), scope, period, env.now(), shown),
     runMagic,
+    runAgain(result) {
+      const made = new Set(result.refs.map((r) => `${r.folder}\u0000${r.entry}`));
+      const shown = result.period === 'shown' ? views().filter((v) => made.has(`${v.folderId}\u0000${v.entry.id}`)) : null;
+      return runMagic(result.scope, result.period, result.instruction || DEFAULT_INSTRUCTION, shown, result.filter ?? null);
+    },
     stopMagic(scope) {
       if (status.get()[scope]?.kind !== 'working') return;
       nextRun(scope);

@@ -266,7 +266,7 @@ describe('running AI Magic', () => {
     void magic.runMagic('work', 'all', 'x');
     void magic.runMagic('work', 'all', 'y');
     expect(env.bridge.calls.filter((c) => c.cmd === 'kelvo_organise')).toHaveLength(1);
-    expect(magic.status.get().work).toEqual({ kind: 'working', noteCount: 1 });
+    expect(magic.status.get().work).toEqual({ kind: 'working', noteCount: 1, startedAt: NOW });
   });
 
   it.each([
@@ -311,7 +311,7 @@ describe('running AI Magic', () => {
     pending.reject('no_internet');
     await left;
     expect(state.magic.results.get().work).toBeUndefined();
-    expect(magic.status.get().work).toEqual({ kind: 'working', noteCount: 2 });
+    expect(magic.status.get().work).toEqual({ kind: 'working', noteCount: 2, startedAt: NOW });
   });
 });
 
@@ -349,5 +349,47 @@ describe('ticking tasks', () => {
     clock.fire();
     expect(state.magic.results.get().work).toBeDefined();
     expect(state.magic.history.get()).toEqual([]);
+  });
+});
+
+describe('the sheet and the working card', async () => {
+  const { defaultPeriod, offeredPeriods, workingLine, filterDescription, periodOption, clearHistoryText } = await import('./sheet');
+  const { NO_FILTER } = await import('../folders/filters');
+  it.each([
+    [false, { today: 0, week: 2, all: 5 }, 'week'],
+    [true, { shown: 3, today: 1, week: 2, all: 5 }, 'shown'],
+    [false, { today: 0, week: 0, all: 0 }, 'today'],
+  ] as const)('offering shown %s preselects the first period with notes', (shown, counts, expected) => {
+    expect(defaultPeriod(offeredPeriods(shown), (p) => (counts as Record<string, number>)[p] ?? 0)).toBe(expected);
+  });
+  it.each([
+    [0, 1, 'The Kelvo Engine is organising 1 note…'],
+    [2399, 4, 'The Kelvo Engine is organising 4 notes…'],
+    [2400, 4, 'Turning every note into a task…'],
+    [7200, 4, 'Adding the Kelvo Engine’s own ideas…'],
+    [9600, 4, 'The Kelvo Engine is organising 4 notes…'],
+  ])('after %d ms the line reads', (ms, n, text) => {
+    expect(workingLine(ms, n)).toBe(text);
+  });
+  it('names the period, the filter and the history', () => {
+    expect(periodOption('week', 3)).toBe('7 days · 3');
+    expect(filterDescription(NO_FILTER)).toBe('');
+    expect(filterDescription({ ...NO_FILTER, text: ' bank ', status: 'open', tag: 'call' })).toBe('“bank”, open, #call');
+    expect(clearHistoryText(1)).toBe('Deletes 1 earlier result. Your notes stay as they are.');
+  });
+});
+
+describe('running again', () => {
+  it('runs a filtered result over the notes it was made from, with its filter', async () => {
+    const { env, state, magic } = setUp();
+    env.bridge.answer('kelvo_organise', () => '- [ ] x (#1)');
+    const views = magic.views();
+    await magic.runMagic('work', 'shown', 'mine', [views[1]], 'open');
+    const result = state.magic.results.get().work;
+    expect(result).toMatchObject({ period: 'shown', filter: 'open', refs: [{ folder: 'work', entry: 'b' }] });
+    await magic.runAgain(result);
+    const calls = env.bridge.calls.filter((c) => c.cmd === 'kelvo_organise');
+    expect(calls[1].args).toMatchObject({ instruction: 'mine', scope: 'The 1 notes the person filtered in the "Work" folder: open' });
+    expect(calls[1].args.notes).toEqual(calls[0].args.notes);
   });
 });
