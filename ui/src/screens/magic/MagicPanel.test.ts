@@ -1,0 +1,124 @@
+// @vitest-environment jsdom
+import { act, createElement } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Folder, FolderNote } from '../../data/records';
+import { MACOS_FACTS, platformStore } from '../../platform/wording';
+import { startMainApplication, type MainApp } from '../../state/mainApp';
+import { FakeBridge, MemoryStorage, settle } from '../../testing/fakes';
+import { Folders } from '../folders/Folders';
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+// Three days old: "Today" and nothing else is empty.
+const older = (id: string, text: string, patch: Partial<FolderNote> = {}): FolderNote => ({
+  id, timestamp: '09:00', createdAt: '2026-03-13T09:00:00.000Z', rawText: text, polishedText: text, subject: '', priority: 'Normal', completed: false, ...patch,
+});
+const FOLDERS: Folder[] = [
+  { id: 'saved-messages', name: 'Saved Messages', description: '', createdAt: '', entries: [] },
+  { id: 'work', name: 'Work', description: '', createdAt: '', entries: [older('n1', 'Call the bank'), older('n2', 'Pay rent', { priority: 'High' })] },
+];
+
+let app: MainApp;
+let bridge: FakeBridge;
+let host: HTMLElement;
+let root: Root;
+
+const drain = async () => {
+  await act(async () => {
+    await settle();
+    await vi.advanceTimersByTimeAsync(0);
+    await settle();
+  });
+};
+const buttons = () => Array.from(document.querySelectorAll('button'));
+const button = (text: string) => buttons().find((b) => b.textContent?.trim() === text || b.getAttribute('aria-label') === text) ?? null;
+const click = (el: Element | null | undefined) => {
+  if (!el) throw new Error('nothing to click');
+  act(() => (el as HTMLElement).click());
+};
+const radio = (label: string) => Array.from(document.querySelectorAll('label')).find((l) => l.textContent?.startsWith(label))?.querySelector('input') ?? null;
+const text = () => document.body.textContent ?? '';
+
+beforeEach(async () => {
+  vi.useFakeTimers();
+  vi.setSystemTime(new Date(2026, 2, 16, 12));
+  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null);
+  platformStore.set(MACOS_FACTS);
+  bridge = new FakeBridge();
+  bridge.answer('account_status', () => ({ signed_in: false, email: '', user_id: '', first_name: '', last_name: '' })).answer('debug_log', () => null);
+  bridge.answer('save_smart_folder_doc', () => null);
+  app = await startMainApplication({ storage: new MemoryStorage(), session: new MemoryStorage(), invoke: bridge.invoke, listen: bridge.listen, now: () => Date.now(), locale: 'en-GB' });
+  app.current().folders.smartFolders.set(FOLDERS);
+  await drain();
+  host = document.createElement('div');
+  document.body.append(host);
+  act(() => {
+    root = createRoot(host);
+    root.render(createElement(Folders, { app }));
+  });
+});
+
+afterEach(() => {
+  act(() => root.unmount());
+  host.remove();
+  app.stop();
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe('the AI Magic panel', () => {
+  it('offers no run for an empty period, then ticks a task through its notes and files the finished list', async () => {
+    bridge.answer('kelvo_organise', () => '## Money\n- [ ] Sort the bank out (#1, #2)');
+    click(document.querySelector('.magic-launcher'));
+    expect(radio('Today · 0')).not.toBeNull();
+    expect(radio('7 days · 2')?.checked).toBe(true);
+    click(radio('Today · 0'));
+    expect(button('No notes in this period')?.disabled).toBe(true);
+    click(radio('All · 2'));
+    click(button('Organise with the Kelvo Engine'));
+    await drain();
+    expect(button('Organise with the Kelvo Engine')).toBeNull();
+    expect(text()).toContain('0 of 1 task done');
+    expect(text()).toContain('All · 2 notes · Just now · Kelvo Engine');
+
+    const box = document.querySelector<HTMLInputElement>('input[aria-label="Not done"]');
+    click(box);
+    expect(work().entries.every((n) => n.completed)).toBe(true);
+    expect(text()).toContain('All done. Moving it to AI Magic history…');
+    // A note unticked in the folder unticks the task on screen.
+    act(() => app.current().folders.toggleFolderEntry('work', 'n2'));
+    expect(document.querySelector('input[aria-label="Not done"]')).not.toBeNull();
+    act(() => app.current().folders.toggleFolderEntry('work', 'n2'));
+
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(2500);
+    });
+    expect(app.current().magic.results.get()['*']).toBeUndefined();
+    click(button('Open AI Magic history'));
+    expect(text()).toContain('All · All done');
+  });
+
+  it.each([
+    [MACOS_FACTS, 'No internet connection. Check it and try again. The task list below is a basic summary made on this Mac.'],
+    [{ os: 'linux', dictationKey: 'Right Ctrl' } as const, 'No internet connection. Check it and try again. The task list below is a basic summary made on this computer.'],
+  ])('a run without internet shows the failed card over a basic summary (%o)', async (facts, line) => {
+    act(() => platformStore.set(facts));
+    bridge.answer('kelvo_organise', () => {
+      throw 'no_internet: offline';
+    });
+    click(document.querySelector('.magic-launcher'));
+    click(button('Organise with the Kelvo Engine'));
+    await drain();
+    expect(text()).toContain('AI Magic didn’t finish');
+    expect(text()).toContain(line);
+    expect(button('Try again')).not.toBeNull();
+    click(button('Open AI Magic history'));
+    expect(text()).toContain('0 of 2 tasks done');
+    click(button('Close'));
+    expect(text()).not.toContain('AI Magic didn’t finish');
+    expect(document.querySelector('input[aria-label="Not done"]')?.parentElement?.textContent).toContain('Urgent:');
+  });
+});
+
+const work = () => app.current().folders.smartFolders.get().find((f) => f.id === 'work') as Folder;
