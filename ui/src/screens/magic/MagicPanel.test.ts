@@ -121,4 +121,38 @@ describe('the AI Magic panel', () => {
   });
 });
 
+describe('asking a folder', () => {
+  it('sends on Enter, numbers the cited notes once and offers every note when nothing was found', async () => {
+    act(() => app.current().settings.folderAiAvailable.set(true));
+    act(() => app.current().folders.selectedFolderId.set('work'));
+    expect(document.querySelector('.magic-launcher')).toBeNull();
+    expect(text()).toContain('Looks through this folder. Filter first to ask about fewer notes.');
+    bridge.answer('kelvo_folder_ai', (args) => {
+      const { task } = args as { task: string };
+      if (task === 'find') return null;
+      return { text: '- Rent is due *(#2, #2)* and (#99)\nAsk **Ana** (#1)', refs: [2, 2, 99, 1], found: false };
+    });
+    const box = document.querySelector('textarea[placeholder="Ask your folder…"]') as HTMLTextAreaElement;
+    const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value')?.set;
+    act(() => {
+      setter?.call(box, 'what is due?');
+      box.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    act(() => {
+      box.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+    });
+    await drain();
+    expect(text()).toContain('“what is due?”');
+    expect(buttons().filter((b) => b.getAttribute('aria-label')?.startsWith('Show note')).map((b) => b.getAttribute('aria-label'))).toEqual(['Show note 1', 'Show note 2']);
+    expect(document.querySelectorAll('.ask-card__notes li')).toHaveLength(2);
+    expect(document.querySelector('.ask-card__notes li')?.textContent).toContain('Call the bank');
+    click(button('Search all notes'));
+    await drain();
+    const asks = bridge.calls.filter((c) => c.cmd === 'kelvo_folder_ai').map((c) => (c.args as { task: string }).task);
+    expect(asks).toEqual(['find', 'ask', 'ask']);
+    click(button('Close'));
+    expect(text()).not.toContain('“what is due?”');
+  });
+});
+
 const work = () => app.current().folders.smartFolders.get().find((f) => f.id === 'work') as Folder;

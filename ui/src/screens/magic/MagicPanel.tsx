@@ -83,7 +83,8 @@ function HistoryRow({ result, state, onOpen }: { result: MagicResult; state: Mai
   );
 }
 
-export function MagicPanel({ state, magic, scope }: { state: MainState; magic: MagicController; scope: string }) {
+// `tucked`: a newer folder-question result stands above, so the current result waits in the list.
+export function MagicPanel({ state, magic, scope, tucked = false }: { state: MainState; magic: MagicController; scope: string; tucked?: boolean }) {
   const status = useStore(magic.status, (s) => s[scope]);
   const result = useStore(state.magic.results, (r) => r[scope]);
   const allHistory = useStore(state.magic.history);
@@ -94,15 +95,16 @@ export function MagicPanel({ state, magic, scope }: { state: MainState; magic: M
   if (!result && !status && history.length === 0) return null;
 
   // While a status shows, the current result waits at the top of the history list.
+  const aside = !!result && (!!status || tucked);
   const rows: { key: number | 'current'; result: MagicResult }[] = [
-    ...(status && result ? [{ key: 'current' as const, result }] : []),
+    ...(aside && result ? [{ key: 'current' as const, result }] : []),
     ...history.map((r) => ({ key: historyId(r), result: r })),
   ];
   return (
     <div className="magic-panel">
       {status?.kind === 'working' && <WorkingCard state={state} magic={magic} scope={scope} status={status} />}
       {status?.kind === 'failed' && <FailedCard state={state} magic={magic} scope={scope} status={status} local={result?.local === true} />}
-      {!status && result && <ResultCard state={state} magic={magic} result={result} />}
+      {!aside && result && <ResultCard state={state} magic={magic} result={result} />}
       {rows.length > 0 && (
         <div className="magic-history">
           <button
