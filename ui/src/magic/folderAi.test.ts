@@ -153,3 +153,55 @@ describe('asking a folder', () => {
     expect(ai.results.get().work).toBeUndefined();
   });
 });
+
+describe('the weekly briefing', async () => {
+  const { readBriefing, briefingNotes } = await import('./briefing');
+  it('reads a briefing, dropping empty entries, bad dates, bad times and unknown notes', () => {
+    const answer = {
+      briefing: {
+        summary: ' Busy week ',
+        decisions: [{ text: 'Go ahead', refs: [1, 1, 7] }, { text: ' ' }],
+        open_tasks: [{ text: 'Send invoice', who: 'Ana', due: '2026-03-20', refs: [2] }, { text: 'Later', due: 'Friday' }],
+        people: [{ name: 'Ana', about: 'client', refs: [] }, { about: 'nameless' }],
+        deadlines: [{ text: 'Tax', date: '2026-02-30', time: '25:00', refs: [1] }],
+      },
+    };
+    expect(readBriefing(answer, 2)).toEqual({
+      summary: 'Busy week',
+      decisions: [{ text: 'Go ahead', refs: [1] }],
+      openTasks: [
+        { text: 'Send invoice', who: 'Ana', date: '2026-03-20', refs: [2] },
+        { text: 'Later', who: '', date: '', refs: [] },
+      ],
+      people: [{ text: 'Ana', who: 'client', refs: [] }],
+      deadlines: [{ text: 'Tax', date: '', time: '', refs: [1] }],
+    });
+    expect(readBriefing({ briefing: { summary: '' } }, 2)).toBeNull();
+    expect(readBriefing({ summary: 'x' }, 2)).toBeNull();
+  });
+  it('reads the shown notes, else this week, else everything', () => {
+    const views = buildNoteViews([work([note('week', NOW - DAY), note('old', NOW - 30 * DAY)])], [], NOW);
+    expect(briefingNotes(views, [views[1]], 'open', NOW, 'en-GB')).toMatchObject({ described: 'open', views: [views[1]] });
+    expect(briefingNotes(views, null, null, NOW, 'en-GB')).toMatchObject({ described: 'This week', views: [views[0]] });
+    expect(briefingNotes(views.slice(1), null, null, NOW, 'en-GB')).toMatchObject({ described: null, views: [views[1]] });
+  });
+  it('asks for this week, and puts a dated task in Coming up once', async () => {
+    const { env, state, ai } = setUp([note('a', NOW - DAY), note('b', NOW)]);
+    env.bridge.answer('kelvo_folder_ai', () => ({ briefing: { summary: 'S', open_tasks: [{ text: 'Send invoice', due: '2026-03-20', refs: [2] }] } }));
+    await ai.briefing('work', null, null);
+    expect(requests(env)[0]).toMatchObject({ task: 'briefing', request: { scope: '2 notes from the "Work" folder (This week)' } });
+    ai.schedule('work', 'openTasks', 0);
+    const b = () => state.folders.smartFolders.get()[0].entries.find((n) => n.id === 'b');
+    expect(b()?.when).toEqual({ date: '2026-03-20', time: '', text: 'Send invoice' });
+    state.folders.setNoteWhen('work', 'b', null);
+    ai.schedule('work', 'openTasks', 0);
+    expect(b()?.when).toBeUndefined();
+  });
+  it('a briefing without content fails clearly', async () => {
+    const { env, ai } = setUp([note('a', NOW)]);
+    env.bridge.answer('kelvo_folder_ai', () => ({ text: 'not a briefing' }));
+    await ai.briefing('work', null, null);
+    expect(ai.status.get().work).toEqual({ kind: 'failed', task: 'briefing', problem: 'ai_unavailable' });
+    expect(env.logged).toContain('folder ai briefing failed: ai_unavailable');
+  });
+});

@@ -5,6 +5,7 @@ import { buildNoteViews, type NoteView } from '../folders/noteViews';
 import type { MainState } from '../state/mainState';
 import { createStore, type Store } from '../state/store';
 import { ASK_NOTES_MAX, askScope, folderAiNotes, narrowNotes, QUESTION_MAX, rangeText, readAsk, readFind } from './folderNotes';
+import { briefingNotes, readBriefing, type Briefing } from './briefing';
 import { errorCode, problemOf, type MagicProblem } from './problems';
 
 export type FolderTask = 'ask' | 'briefing' | 'write' | 'tag';
@@ -15,7 +16,11 @@ export interface CitedNote {
   noteId: string;
 }
 
-export type FolderAiResult = { kind: 'answer'; question: string; answer: string; searched: string | null; noteCount: number; cited: CitedNote[]; found: boolean; at: number };
+export type FolderAiResult =
+  | { kind: 'answer'; question: string; answer: string; searched: string | null; noteCount: number; cited: CitedNote[]; found: boolean; at: number }
+  | { kind: 'briefing'; briefing: Briefing; searched: string | null; noteCount: number; notes: Record<number, CitedNote>; scheduled: string[]; at: number };
+
+export type BriefingSection = 'openTasks' | 'deadlines';
 
 export type FolderAiStatus = { kind: 'working'; task: FolderTask; noteCount: number } | { kind: 'failed'; task: FolderTask; problem: MagicProblem };
 
@@ -25,6 +30,9 @@ export interface FolderAi {
   results: Store<Record<string, FolderAiResult>>;
   // `shown`: the notes the filter shows while one is active; `wider`: every note of the folder.
   ask(folderId: string, question: string, shown: NoteView[] | null, wider?: boolean): Promise<void>;
+  briefing(folderId: string, shown: NoteView[] | null, filter: string | null): Promise<void>;
+  // " Add to Coming up": the first note the item names gets its day, time and text, once.
+  schedule(folderId: string, section: BriefingSection, index: number): void;
   retry(folderId: string): void;
   dismiss(folderId: string): void;
 }
@@ -93,8 +101,48 @@ export function createFolderAi({ state, isCurrent }: { state: MainState; isCurre
     }
   }
 
+  async function briefing(folderId: string, shown: NoteView[] | null, filter: string | null) {
+    const folder = folders.smartFolders.get().find((f) => f.id === folderId);
+    if (!folder || status.get()[folderId]?.kind === 'working') return;
+    lastAction.set(folderId, () => void briefing(folderId, shown, filter));
+    const picked = briefingNotes(folderViews(folderId), shown, filter, env.now(), env.locale);
+    const list = folderAiNotes(picked.views);
+    if (list.notes.length === 0) return;
+    const run = nextRun(folderId);
+    const mine = () => isCurrent() && runs.get(folderId) === run;
+    put<FolderAiStatus>(status, folderId, { kind: 'working', task: 'briefing', noteCount: list.notes.length });
+    try {
+      const answer = await env.invoke('kelvo_folder_ai', {
+        task: 'briefing',
+        request: { today: currentTimeText(env.now()), scope: askScope(list.notes.length, folder.name, picked.described), notes: list.notes },
+      });
+      if (!mine()) return;
+      const read = readBriefing(answer, list.notes.length);
+      if (!read) throw new Error('ai_unavailable: the answer held no briefing');
+      const notes: Record<number, CitedNote> = {};
+      list.views.forEach((v, i) => (notes[i + 1] = { number: i + 1, folderId: v.folderId, noteId: v.entry.id }));
+      put<FolderAiResult>(results, folderId, { kind: 'briefing', briefing: read, searched: picked.described, noteCount: list.notes.length, notes, scheduled: [], at: env.now() });
+      put(status, folderId, null);
+    } catch (error) {
+      if (!mine()) return;
+      env.log(`folder ai briefing failed: ${errorCode(error)}`);
+      put<FolderAiStatus>(status, folderId, { kind: 'failed', task: 'briefing', problem: problemOf(error) });
+    }
+  }
+
   return {
     available: state.settings.folderAiAvailable,
+    briefing,
+    schedule(folderId, section, index) {
+      const result = results.get()[folderId];
+      if (result?.kind !== 'briefing') return;
+      const key = `${section}:${index}`;
+      const item = result.briefing[section][index];
+      const note = item?.refs.length ? result.notes[item.refs[0]] : undefined;
+      if (!item?.date || !note || result.scheduled.includes(key)) return;
+      folders.setNoteWhen(note.folderId, note.noteId, { date: item.date, time: item.time ?? '', text: item.text });
+      put<FolderAiResult>(results, folderId, { ...result, scheduled: [...result.scheduled, key] });
+    },
     status,
     results,
     ask,
