@@ -37,7 +37,7 @@ export function MagicLauncher({ label, app, state, scope, shown = null, filter =
   return (
     <>
       {asking ? (
-        <FolderAiBox state={state} ai={ai} folderId={scope} shown={shown} views={magic.views()} onOrganise={() => setSheet(true)} />
+        <FolderAiBox state={state} ai={ai} folderId={scope} shown={shown} filter={filter} views={magic.views()} onOrganise={() => setSheet(true)} />
       ) : (
         <button type="button" className="folders-card magic-launcher" onClick={() => setSheet(true)}>
           <Orb mood={working ? 'thinking' : 'idle'} size={32} />

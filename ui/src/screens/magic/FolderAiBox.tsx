@@ -9,6 +9,7 @@ import { Orb } from '../../orb/Orb';
 import type { MainState } from '../../state/mainState';
 import { useStore } from '../../state/useStore';
 import { AnswerCard } from './AnswerCard';
+import { BriefingCard } from './BriefingCard';
 
 const BOX_MAX_PX = 92;
 
@@ -17,6 +18,7 @@ interface Props {
   ai: FolderAi;
   folderId: string;
   shown: NoteView[] | null;
+  filter: string | null;
   views: readonly NoteView[];
   onOrganise: () => void;
 }
@@ -26,7 +28,7 @@ export function scopeLine(shown: readonly NoteView[] | null): string {
   return `Uses the ${shown.length === 1 ? 'note' : noteCountText(shown.length)} shown`;
 }
 
-export function FolderAiBox({ state, ai, folderId, shown, views, onOrganise }: Props) {
+export function FolderAiBox({ state, ai, folderId, shown, filter, views, onOrganise }: Props) {
   const status = useStore(ai.status, (s) => s[folderId]);
   const result = useStore(ai.results, (r) => r[folderId]);
   const [question, setQuestion] = useState('');
@@ -63,6 +65,9 @@ export function FolderAiBox({ state, ai, folderId, shown, views, onOrganise }: P
         </button>
       </div>
       <div className="magic-sheet__chips">
+        <button type="button" className="magic__chip" disabled={working} onClick={() => void ai.briefing(folderId, shown, filter)}>
+          Weekly briefing
+        </button>
         <button type="button" className="magic__chip" onClick={onOrganise}>
           Organise
         </button>
@@ -71,7 +76,7 @@ export function FolderAiBox({ state, ai, folderId, shown, views, onOrganise }: P
       {status?.kind === 'working' && (
         <div className="folders-card magic-card magic-card--working" role="status">
           <Orb mood="thinking" size={32} />
-          <p>{`Reading ${noteCountText(status.noteCount)}…`}</p>
+          <p>{status.task === 'briefing' ? `Writing your briefing from ${noteCountText(status.noteCount)}…` : `Reading ${noteCountText(status.noteCount)}…`}</p>
         </div>
       )}
       {status?.kind === 'failed' && (
@@ -98,6 +103,7 @@ export function FolderAiBox({ state, ai, folderId, shown, views, onOrganise }: P
         </div>
       )}
       {!status && result?.kind === 'answer' && <AnswerCard state={state} ai={ai} folderId={folderId} result={result} views={views} />}
+      {!status && result?.kind === 'briefing' && <BriefingCard ai={ai} folderId={folderId} result={result} />}
     </div>
   );
 }

@@ -153,6 +153,19 @@ describe('asking a folder', () => {
     click(button('Close'));
     expect(text()).not.toContain('“what is due?”');
   });
+
+  it('writes a weekly briefing and sends a dated task to Coming up once', async () => {
+    act(() => app.current().settings.folderAiAvailable.set(true));
+    act(() => app.current().folders.selectedFolderId.set('work'));
+    bridge.answer('kelvo_folder_ai', () => ({ briefing: { summary: 'Two things', open_tasks: [{ text: 'Pay rent', who: 'Me', due: '2026-03-20', refs: [1] }] } }));
+    click(button('Weekly briefing'));
+    await drain();
+    expect(text()).toContain('Two things');
+    expect(text()).toContain('Pay rent Me · 2026-03-20');
+    click(button('Add to Coming up'));
+    expect(button('Add to Coming up')?.disabled).toBe(true);
+    expect(work().entries.find((n) => n.id === 'n2')?.when).toEqual({ date: '2026-03-20', time: '', text: 'Pay rent' });
+  });
 });
 
 const work = () => app.current().folders.smartFolders.get().find((f) => f.id === 'work') as Folder;
