@@ -103,7 +103,8 @@ export function createMagicController({ state, isCurrent, timers }: MagicDeps): 
     const sent = instruction.trim().slice(0, INSTRUCTION_MAX) || DEFAULT_INSTRUCTION;
     const run = nextRun(scope);
     setStatus(scope, { kind: 'working', noteCount: selected.length, startedAt: env.now() });
-    const mine = () => isCurrent() && runs.get(scope) === run;
+    // A folder deleted meanwhile takes no result.
+    const mine = () => isCurrent() && runs.get(scope) === run && (scope === '*' || folderOf(scope) !== null);
     const base = {
       scope,
       period,

@@ -393,3 +393,16 @@ describe('running again', () => {
     expect(calls[1].args.notes).toEqual(calls[0].args.notes);
   });
 });
+
+describe('a folder deleted while AI Magic runs', () => {
+  it('gets no result', async () => {
+    const { env, state, magic, deferred } = setUp();
+    const pending = deferred();
+    const run = magic.runMagic('work', 'all', '');
+    state.folders.deleteFolder('work');
+    pending.resolve('- [ ] x');
+    await run;
+    expect(state.magic.results.get().work).toBeUndefined();
+    expect(env.logged.some((l) => l.startsWith('AI Magic failed'))).toBe(false);
+  });
+});
