@@ -37,7 +37,7 @@ export function MagicLauncher({ label, app, state, scope, shown = null, filter =
   return (
     <>
       {asking ? (
-        <FolderAiBox state={state} ai={ai} folderId={scope} shown={shown} filter={filter} views={magic.views()} onOrganise={() => setSheet(true)} />
+        <FolderAiBox app={app} state={state} ai={ai} folderId={scope} shown={shown} filter={filter} views={magic.views()} onOrganise={() => setSheet(true)} />
       ) : (
         <button type="button" className="folders-card magic-launcher" onClick={() => setSheet(true)}>
           <Orb mood={working ? 'thinking' : 'idle'} size={32} />
@@ -47,7 +47,7 @@ export function MagicLauncher({ label, app, state, scope, shown = null, filter =
           </span>
         </button>
       )}
-      {sheet && <MagicSheet magic={magic} scope={scope} folderName={folderName} shown={shown} filter={filter} onClose={() => setSheet(false)} />}
+      {sheet && <MagicSheet app={app} magic={magic} scope={scope} folderName={folderName} shown={shown} filter={filter} onClose={() => setSheet(false)} />}
       <MagicPanel state={state} magic={magic} scope={scope} tucked={asking && answerAt !== null && resultAt !== null && answerAt > resultAt} />
     </>
   );

@@ -7,13 +7,16 @@ import { PROBLEM_TEXTS } from '../../magic/problems';
 import { noteCountText } from '../../magic/select';
 import { Orb } from '../../orb/Orb';
 import type { MainState } from '../../state/mainState';
+import type { MainApp } from '../../state/mainApp';
 import { useStore } from '../../state/useStore';
+import { useVoice, VoiceMic, voiceMood } from './VoiceMic';
 import { AnswerCard } from './AnswerCard';
 import { BriefingCard } from './BriefingCard';
 
 const BOX_MAX_PX = 92;
 
 interface Props {
+  app: MainApp;
   state: MainState;
   ai: FolderAi;
   folderId: string;
@@ -28,11 +31,12 @@ export function scopeLine(shown: readonly NoteView[] | null): string {
   return `Uses the ${shown.length === 1 ? 'note' : noteCountText(shown.length)} shown`;
 }
 
-export function FolderAiBox({ state, ai, folderId, shown, filter, views, onOrganise }: Props) {
+export function FolderAiBox({ app, state, ai, folderId, shown, filter, views, onOrganise }: Props) {
   const status = useStore(ai.status, (s) => s[folderId]);
   const result = useStore(ai.results, (r) => r[folderId]);
   const [question, setQuestion] = useState('');
   const working = status?.kind === 'working';
+  const voice = useVoice(app);
   const send = () => {
     if (!question.trim() || working) return;
     void ai.ask(folderId, question, shown);
@@ -41,7 +45,7 @@ export function FolderAiBox({ state, ai, folderId, shown, filter, views, onOrgan
   return (
     <div className="folder-ai">
       <div className="folders-card folder-ai__box">
-        <Orb mood={working ? 'thinking' : 'idle'} size={28} />
+        <Orb mood={voiceMood(voice, working ? 'thinking' : 'idle')} size={28} />
         <textarea
           rows={1}
           className="folder-ai__question"
@@ -63,6 +67,9 @@ export function FolderAiBox({ state, ai, folderId, shown, filter, views, onOrgan
         <button type="button" className="magic__chip" disabled={!question.trim()} onClick={send}>
           Ask
         </button>
+      </div>
+      <div className="folder-ai__voice">
+        <VoiceMic app={app} typed={question} max={QUESTION_MAX} label="Speak your question" onText={setQuestion} />
       </div>
       <div className="magic-sheet__chips">
         <button type="button" className="magic__chip" disabled={working} onClick={() => void ai.briefing(folderId, shown, filter)}>

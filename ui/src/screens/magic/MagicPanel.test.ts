@@ -99,6 +99,21 @@ describe('the AI Magic panel', () => {
     expect(text()).toContain('All · All done');
   });
 
+  it('takes a spoken instruction after what was typed, and runs with it', async () => {
+    bridge.answer('start_native_recording', () => null).answer('voice_state', () => null).answer('stop_native_recording_and_transcribe', () => 'only the urgent ones');
+    bridge.answer('kelvo_organise', () => '- [ ] x (#1)');
+    click(document.querySelector('.magic-launcher'));
+    click(button('To-do list'));
+    click(button('Speak your instruction'));
+    expect(text()).toContain("Listening… click the mic when you're done");
+    click(button('Stop'));
+    await drain();
+    click(button('Organise with the Kelvo Engine'));
+    await drain();
+    const call = bridge.calls.find((c) => c.cmd === 'kelvo_organise');
+    expect(call?.args.instruction).toBe('Turn my notes into a to-do list, most important first. Only the urgent ones.');
+  });
+
   it.each([
     [MACOS_FACTS, 'No internet connection. Check it and try again. The task list below is a basic summary made on this Mac.'],
     [{ os: 'linux', dictationKey: 'Right Ctrl' } as const, 'No internet connection. Check it and try again. The task list below is a basic summary made on this computer.'],

@@ -8,9 +8,12 @@ import type { MagicPeriod } from '../../magic/select';
 import { magicWording } from '../../magic/wording';
 import { Orb } from '../../orb/Orb';
 import { platformStore } from '../../platform/wording';
+import type { MainApp } from '../../state/mainApp';
 import { useStore } from '../../state/useStore';
+import { useVoice, VoiceMic, voiceMood } from './VoiceMic';
 
 interface Props {
+  app: MainApp;
   magic: MagicController;
   scope: string;
   folderName: string | null;
@@ -19,7 +22,7 @@ interface Props {
   onClose: () => void;
 }
 
-export function MagicSheet({ magic, scope, folderName, shown, filter, onClose }: Props) {
+export function MagicSheet({ app, magic, scope, folderName, shown, filter, onClose }: Props) {
   const facts = useStore(platformStore);
   const status = useStore(magic.status, (s) => s[scope]);
   const offered = offeredPeriods(shown !== null && shown.length > 0);
@@ -33,16 +36,21 @@ export function MagicSheet({ magic, scope, folderName, shown, filter, onClose }:
   const [period, setPeriod] = useState<MagicPeriod>(() => defaultPeriod(offered, count));
   const [instruction, setInstruction] = useState(failed?.instruction ?? '');
   const none = count(period) === 0;
+  const voice = useVoice(app);
+  const close = () => {
+    if (voice.listening) app.voiceInput.cancel();
+    onClose();
+  };
 
   const run = () => {
-    onClose();
+    close();
     void magic.runMagic(scope, period, instruction.trim() || DEFAULT_INSTRUCTION, period === 'shown' ? shown : null, period === 'shown' ? filter : null);
   };
 
   return (
-    <Dialog title="AI Magic" size="small" onClose={onClose} className="magic-sheet">
+    <Dialog title="AI Magic" size="small" onClose={close} className="magic-sheet">
       <div className="magic-sheet__head">
-        <Orb mood="happy" size={44} />
+        <Orb mood={voiceMood(voice, 'happy')} size={44} />
         <h3>AI Magic</h3>
       </div>
       <p className="magic__muted">
@@ -68,6 +76,9 @@ export function MagicSheet({ magic, scope, folderName, shown, filter, onClose }:
         value={instruction}
         onChange={(e) => setInstruction(e.target.value.slice(0, INSTRUCTION_MAX))}
       />
+      <div className="magic-sheet__voice">
+        <VoiceMic app={app} typed={instruction} max={INSTRUCTION_MAX} label="Speak your instruction" onText={setInstruction} />
+      </div>
       <div className="magic-sheet__chips">
         {CHIPS.map((c) => (
           <button key={c.label} type="button" className="magic__chip" onClick={() => setInstruction(c.instruction)}>
