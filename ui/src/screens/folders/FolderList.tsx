@@ -29,7 +29,7 @@ interface Props {
   setTab: (tab: Tab) => void;
 }
 
-export function FolderList({ state, folders, notes, now, today, onOpen, tab, setTab }: Props) {
+export function FolderList({ app, state, folders, notes, now, today, onOpen, tab, setTab }: Props) {
   const [searching, setSearching] = useState(false);
   const [query, setQuery] = useState('');
   const [creating, setCreating] = useState(false);
@@ -44,7 +44,7 @@ export function FolderList({ state, folders, notes, now, today, onOpen, tab, set
   return (
     <div className="folders__list">
       <ComingUp state={state} folders={folders} today={today} onOpen={onOpen} />
-      <MagicLauncher label="Let the Kelvo Engine organise your notes" state={state} scope="*" />
+      <MagicLauncher label="Let the Kelvo Engine organise your notes" app={app} state={state} scope="*" />
       <div className="folders-card folders-today">
         <h3>Today</h3>
         <p>

@@ -16,6 +16,7 @@ import { FilterBar } from './FilterBar';
 import { DeleteDialog, RenameDialog, TypedNoteDialog } from './FolderDialogs';
 import { FolderMic } from './FolderMic';
 import { MagicLauncher } from './MagicLauncher';
+import { filterDescription } from '../../magic/sheet';
 import { NoteRow } from './NoteRow';
 import { SyncRow } from './SyncRow';
 
@@ -165,7 +166,7 @@ export function FolderPage({ app, state, folder, notes, now, today, onBack }: Pr
         {empty ? (
           <p className="folders__muted">Add a note first, then let AI Magic turn this folder into a task list.</p>
         ) : (
-          <MagicLauncher label={magicLabel} state={state} scope={folder.id} />
+          <MagicLauncher label={magicLabel} app={app} state={state} scope={folder.id} shown={active ? shown : null} filter={active ? filterDescription(filter) : null} />
         )}
       </aside>
       {dialog === 'rename' && <RenameDialog folder={folder} onClose={() => setDialog(null)} rename={(name) => state.folders.renameFolder(folder.id, name)} />}

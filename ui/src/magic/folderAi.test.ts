@@ -1,0 +1,207 @@
+import { describe, expect, it } from 'vitest';
+import type { Folder, FolderNote } from '../data/records';
+import { testEnv } from '../data/testEnv';
+import { buildNoteViews } from '../folders/noteViews';
+import { createMainState } from '../state/mainState';
+import { createFolderAi } from './folderAi';
+import { answerPieces, folderAiNotes, isDay, narrowNotes, plainAnswer, rangeText, readAsk, readFind } from './folderNotes';
+
+const NOW = new Date(2026, 2, 14, 10, 30).getTime();
+const DAY = 86_400_000;
+
+function note(id: string, at: number | null, patch: Partial<FolderNote> = {}): FolderNote {
+  return { id, timestamp: '9:00 AM', createdAt: at === null ? '' : new Date(at).toISOString(), rawText: '', polishedText: `Note ${id}`, subject: '', priority: 'Normal', completed: false, ...patch };
+}
+const work = (entries: FolderNote[]): Folder => ({ id: 'work', name: 'Work', description: '', createdAt: 'Today', entries });
+
+describe('the note list of a folder question', () => {
+  it('skips blank notes, keeps the newest, numbers them oldest first with their fields', () => {
+    const at = new Date(2026, 2, 13, 8, 5).getTime();
+    const views = buildNoteViews([work([note('a', at, { tags: ['call', 'bogus'], appName: 'Mail' }), note('blank', at + 1000, { polishedText: '  ', rawText: '' }), note('b', null, { polishedText: '', rawText: ' raw b ', completed: true })])], [], NOW);
+    expect(folderAiNotes(views).notes).toEqual([
+      { ref: 1, folder: 'Work', date: '', time: '9:00 AM', app: '', text: 'raw b', done: true },
+      { ref: 2, folder: 'Work', date: '2026-03-13', time: '08:05', app: 'Mail', text: 'Note a', done: false, tags: ['call'] },
+    ]);
+    const many = buildNoteViews([work(Array.from({ length: 120 }, (_, i) => note(`n${i}`, NOW - i * 60_000)))], [], NOW);
+    const tags = folderAiNotes(many, 100);
+    expect(tags.notes).toHaveLength(100);
+    expect(tags.views[99].entry.id).toBe('n0');
+  });
+});
+
+describe('the find answer', () => {
+  it.each([
+    [{ from: '2026-03-10', to: '2026-03-12' }, { from: '2026-03-10', to: '2026-03-12', words: [] }],
+    [{ from: '2026-03-12', to: '2026-03-10', words: ['Çay', 1], people: ['Ana'] }, { from: '2026-03-10', to: '2026-03-12', words: ['cay', 'ana'] }],
+    [{ from: '2026-02-30', to: '2026-03-01' }, null],
+    [{ from: '10/03/2026', to: '2026-03-12' }, null],
+    [{ words: ['x'] }, null],
+    ['text', null],
+  ])('%j reads as %j', (answer, expected) => {
+    expect(readFind(answer)).toEqual(expected);
+  });
+  it('narrows to dated notes in the range, and by words only past 300', () => {
+    const views = buildNoteViews([work([note('in', NOW - DAY), note('out', NOW - 5 * DAY), note('undated', null)])], [], NOW);
+    expect(narrowNotes(views, { from: '2026-03-12', to: '2026-03-13', words: ['nothing'] }).map((v) => v.entry.id)).toEqual(['in']);
+    const many = buildNoteViews([work(Array.from({ length: 301 }, (_, i) => note(`n${i}`, NOW - i * 1000, { polishedText: i === 7 ? 'Café bill' : 'x' })))], [], NOW);
+    expect(narrowNotes(many, { from: '2026-03-14', to: '2026-03-14', words: ['cafe'] }).map((v) => v.entry.id)).toEqual(['n7']);
+    expect(rangeText('2026-03-13', '2026-03-13')).toBe('Fri 13 Mar');
+    expect(rangeText('2026-03-09', '2026-03-13')).toBe('Mon 9 Mar – Fri 13 Mar');
+    expect(isDay('2026-02-29')).toBe(false);
+  });
+});
+
+describe('the ask answer', () => {
+  it.each([
+    [{ text: ' Yes ', refs: [3, 3, 99, 0, 1.5, '2', 1] }, { text: 'Yes', refs: [3, 1], found: true }],
+    [{ text: 'No', found: false }, { text: 'No', refs: [], found: false }],
+    [{ text: 'Many', refs: Array.from({ length: 12 }, (_, i) => i + 1) }, { text: 'Many', refs: [1, 2, 3, 4, 5, 6, 7, 8, 9, 10], found: true }],
+    [{ text: '  ' }, null],
+    [{ refs: [1] }, null],
+    ['Yes', null],
+  ])('%j reads as %j', (answer, expected) => {
+    expect(readAsk(answer, 10)).toEqual(expected);
+  });
+  it('splits reference groups out of a line and writes plain text', () => {
+    expect(answerPieces('Pay rent *(#3, #5)* today (#1)')).toEqual([{ text: 'Pay rent ' }, { refs: [3, 5] }, { text: ' today ' }, { refs: [1] }]);
+    expect(plainAnswer('## **Plan**\n- [ ] Call (#2)\n* [x] Done *(#1; 3)*')).toBe('Plan\n- Call\n- Done');
+  });
+});
+
+function setUp(entries: FolderNote[]) {
+  const env = testEnv({ ms: NOW });
+  env.bridge.answer('save_smart_folder_doc', () => null);
+  const state = createMainState(env);
+  state.folders.replaceFolders([work(entries)]);
+  let current = true;
+  const ai = createFolderAi({ state, isCurrent: () => current });
+  return { env, state, ai, leave: () => (current = false) };
+}
+
+const requests = (env: ReturnType<typeof testEnv>) => env.bridge.calls.filter((c) => c.cmd === 'kelvo_folder_ai').map((c) => c.args as { task: string; request: Record<string, unknown> });
+
+describe('asking a folder', () => {
+  it('narrows by the find answer, asks with the range and maps the cited notes', async () => {
+    const { env, ai } = setUp([note('old', NOW - 9 * DAY), note('y1', NOW - DAY), note('y2', NOW - DAY + 1000)]);
+    env.bridge.answer('kelvo_folder_ai', (args) =>
+      (args as { task: string }).task === 'find' ? { from: '2026-03-13', to: '2026-03-13' } : { text: 'It was **done** (#2)', refs: [2, 2, 9] },
+    );
+    await ai.ask('work', '  what happened yesterday? ', null);
+    const [find, ask] = requests(env);
+    expect(find).toMatchObject({ task: 'find', request: { question: 'what happened yesterday?', folders: 'Work' } });
+    expect(ask.request).toMatchObject({ scope: '2 notes from the "Work" folder (Fri 13 Mar)' });
+    expect((ask.request.notes as { text: string }[]).map((n) => n.text)).toEqual(['Note y1', 'Note y2']);
+    expect(ai.results.get().work).toMatchObject({ kind: 'answer', searched: 'Fri 13 Mar', noteCount: 2, cited: [{ number: 2, folderId: 'work', noteId: 'y2' }], found: true });
+    expect(ai.status.get()).toEqual({});
+  });
+
+  it('asks over every note when find fails, and skips find while filtering', async () => {
+    const { env, ai } = setUp([note('a', NOW - DAY), note('b', NOW)]);
+    env.bridge.answer('kelvo_folder_ai', (args) => {
+      if ((args as { task: string }).task === 'find') throw 'service_busy';
+      return { text: 'Answer' };
+    });
+    await ai.ask('work', 'q', null);
+    expect(requests(env).map((r) => r.task)).toEqual(['find', 'ask']);
+    expect(requests(env)[1].request.scope).toBe('2 notes from the "Work" folder');
+    expect(env.logged).toContain('folder ai find failed: service_busy');
+    const views = buildNoteViews([work([note('b', NOW)])], [], NOW);
+    await ai.ask('work', 'q2', views);
+    expect(requests(env).map((r) => r.task)).toEqual(['find', 'ask', 'ask']);
+  });
+
+  it.each([
+    ['no_internet: down', 'offline'],
+    ['sign_in', 'sign_in'],
+    [{ text: '' }, 'ai_unavailable'],
+  ])('a failing ask (%j) shows %s, keeps nothing half made, and tries again', async (failure, problem) => {
+    const { env, ai } = setUp([note('a', NOW)]);
+    env.bridge.answer('kelvo_folder_ai', (args) => {
+      if ((args as { task: string }).task === 'find') return null;
+      if (typeof failure === 'string') throw failure;
+      return failure;
+    });
+    await ai.ask('work', 'q', null);
+    expect(ai.status.get().work).toEqual({ kind: 'failed', task: 'ask', problem });
+    expect(ai.results.get().work).toBeUndefined();
+    expect(env.logged.some((l) => l.startsWith('folder ai ask failed: '))).toBe(true);
+    env.bridge.answer('kelvo_folder_ai', () => ({ text: 'Fine' }));
+    ai.retry('work');
+    await new Promise((r) => setTimeout(r, 0));
+    expect(ai.results.get().work).toMatchObject({ answer: 'Fine' });
+  });
+
+  it('drops an answer for a closed card or a space left since', async () => {
+    const { env, ai, leave } = setUp([note('a', NOW)]);
+    let release!: (v: unknown) => void;
+    env.bridge.answer('kelvo_folder_ai', (args) => ((args as { task: string }).task === 'find' ? null : new Promise((r) => (release = r))));
+    const closed = ai.ask('work', 'q', null);
+    await new Promise((r) => setTimeout(r, 0));
+    expect(ai.status.get().work).toMatchObject({ kind: 'working', noteCount: 1 });
+    void ai.ask('work', 'again', null);
+    expect(requests(env)).toHaveLength(2);
+    ai.dismiss('work');
+    release({ text: 'late' });
+    await closed;
+    expect(ai.results.get().work).toBeUndefined();
+
+    const left = ai.ask('work', 'q', null);
+    await new Promise((r) => setTimeout(r, 0));
+    leave();
+    release({ text: 'late' });
+    await left;
+    expect(ai.results.get().work).toBeUndefined();
+  });
+});
+
+describe('the weekly briefing', async () => {
+  const { readBriefing, briefingNotes } = await import('./briefing');
+  it('reads a briefing, dropping empty entries, bad dates, bad times and unknown notes', () => {
+    const answer = {
+      briefing: {
+        summary: ' Busy week ',
+        decisions: [{ text: 'Go ahead', refs: [1, 1, 7] }, { text: ' ' }],
+        open_tasks: [{ text: 'Send invoice', who: 'Ana', due: '2026-03-20', refs: [2] }, { text: 'Later', due: 'Friday' }],
+        people: [{ name: 'Ana', about: 'client', refs: [] }, { about: 'nameless' }],
+        deadlines: [{ text: 'Tax', date: '2026-02-30', time: '25:00', refs: [1] }],
+      },
+    };
+    expect(readBriefing(answer, 2)).toEqual({
+      summary: 'Busy week',
+      decisions: [{ text: 'Go ahead', refs: [1] }],
+      openTasks: [
+        { text: 'Send invoice', who: 'Ana', date: '2026-03-20', refs: [2] },
+        { text: 'Later', who: '', date: '', refs: [] },
+      ],
+      people: [{ text: 'Ana', who: 'client', refs: [] }],
+      deadlines: [{ text: 'Tax', date: '', time: '', refs: [1] }],
+    });
+    expect(readBriefing({ briefing: { summary: '' } }, 2)).toBeNull();
+    expect(readBriefing({ summary: 'x' }, 2)).toBeNull();
+  });
+  it('reads the shown notes, else this week, else everything', () => {
+    const views = buildNoteViews([work([note('week', NOW - DAY), note('old', NOW - 30 * DAY)])], [], NOW);
+    expect(briefingNotes(views, [views[1]], 'open', NOW, 'en-GB')).toMatchObject({ described: 'open', views: [views[1]] });
+    expect(briefingNotes(views, null, null, NOW, 'en-GB')).toMatchObject({ described: 'This week', views: [views[0]] });
+    expect(briefingNotes(views.slice(1), null, null, NOW, 'en-GB')).toMatchObject({ described: null, views: [views[1]] });
+  });
+  it('asks for this week, and puts a dated task in Coming up once', async () => {
+    const { env, state, ai } = setUp([note('a', NOW - DAY), note('b', NOW)]);
+    env.bridge.answer('kelvo_folder_ai', () => ({ briefing: { summary: 'S', open_tasks: [{ text: 'Send invoice', due: '2026-03-20', refs: [2] }] } }));
+    await ai.briefing('work', null, null);
+    expect(requests(env)[0]).toMatchObject({ task: 'briefing', request: { scope: '2 notes from the "Work" folder (This week)' } });
+    ai.schedule('work', 'openTasks', 0);
+    const b = () => state.folders.smartFolders.get()[0].entries.find((n) => n.id === 'b');
+    expect(b()?.when).toEqual({ date: '2026-03-20', time: '', text: 'Send invoice' });
+    state.folders.setNoteWhen('work', 'b', null);
+    ai.schedule('work', 'openTasks', 0);
+    expect(b()?.when).toBeUndefined();
+  });
+  it('a briefing without content fails clearly', async () => {
+    const { env, ai } = setUp([note('a', NOW)]);
+    env.bridge.answer('kelvo_folder_ai', () => ({ text: 'not a briefing' }));
+    await ai.briefing('work', null, null);
+    expect(ai.status.get().work).toEqual({ kind: 'failed', task: 'briefing', problem: 'ai_unavailable' });
+    expect(env.logged).toContain('folder ai briefing failed: ai_unavailable');
+  });
+});
