@@ -1,14 +1,10 @@
 // @vitest-environment jsdom
-import { act, createElement } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
+import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Folder, FolderNote } from '../../data/records';
-import { MACOS_FACTS, platformStore } from '../../platform/wording';
-import { startMainApplication, type MainApp } from '../../state/mainApp';
-import { FakeBridge, MemoryStorage, settle } from '../../testing/fakes';
-import { Folders } from './Folders';
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+import type { MainApp } from '../../state/mainApp';
+import type { FakeBridge } from '../../testing/fakes';
+import { click, drain, mountFoldersScreen, type FoldersScreen } from './testFoldersScreen';
 
 const old: FolderNote = { id: 'entry-1773651600000', timestamp: '09:00', createdAt: '2026-03-16T09:00:00.000Z', rawText: 'old', polishedText: 'Old note', subject: '', priority: 'Normal', completed: false };
 const FOLDERS: Folder[] = [
@@ -17,22 +13,11 @@ const FOLDERS: Folder[] = [
   { id: 'ideas', name: 'Ideas', description: 'Ideas', createdAt: '', entries: [] },
 ];
 
+let screen: FoldersScreen;
 let app: MainApp;
 let bridge: FakeBridge;
 let host: HTMLElement;
-let root: Root;
 
-const drain = async () => {
-  await act(async () => {
-    await settle();
-    await vi.advanceTimersByTimeAsync(0);
-    await settle();
-  });
-};
-const click = (el: Element | null | undefined) => {
-  if (!el) throw new Error('nothing to click');
-  act(() => (el as HTMLElement).click());
-};
 const button = (text: string) => Array.from(host.querySelectorAll('button')).find((b) => b.textContent?.trim() === text || b.getAttribute('aria-label') === text) ?? null;
 const type = (el: Element | null, value: string) => {
   const input = el as HTMLInputElement;
@@ -45,31 +30,11 @@ const type = (el: Element | null, value: string) => {
 const work = () => app.current().folders.smartFolders.get().find((f) => f.id === 'work') as Folder;
 
 beforeEach(async () => {
-  vi.useFakeTimers();
-  vi.setSystemTime(new Date(2026, 2, 16, 12));
-  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null);
-  platformStore.set(MACOS_FACTS);
-  bridge = new FakeBridge();
-  bridge.answer('account_status', () => ({ signed_in: false, email: '', user_id: '', first_name: '', last_name: '' })).answer('debug_log', () => null);
-  bridge.answer('main_wants_level', () => null).answer('save_smart_folder_doc', () => null).answer('voice_state', () => null);
-  app = await startMainApplication({ storage: new MemoryStorage(), session: new MemoryStorage(), invoke: bridge.invoke, listen: bridge.listen, now: () => Date.now(), locale: 'en-GB' });
-  app.current().folders.smartFolders.set(FOLDERS);
-  await drain();
-  host = document.createElement('div');
-  document.body.append(host);
-  act(() => {
-    root = createRoot(host);
-    root.render(createElement(Folders, { app }));
-  });
+  screen = await mountFoldersScreen(FOLDERS);
+  ({ app, bridge, host } = screen);
 });
 
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-  app.stop();
-  vi.useRealTimers();
-  vi.restoreAllMocks();
-});
+afterEach(() => screen.unmount());
 
 describe('the Folders screen', () => {
   it('opens the folder chosen elsewhere (a reminder), and after deleting it shows the folders', async () => {

@@ -1,14 +1,11 @@
 // @vitest-environment jsdom
-import { act, createElement } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
+import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Folder, FolderNote } from '../../data/records';
 import { MACOS_FACTS, platformStore } from '../../platform/wording';
-import { startMainApplication, type MainApp } from '../../state/mainApp';
-import { FakeBridge, MemoryStorage, settle } from '../../testing/fakes';
-import { Folders } from '../folders/Folders';
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+import type { MainApp } from '../../state/mainApp';
+import type { FakeBridge } from '../../testing/fakes';
+import { click, drain, mountFoldersScreen, type FoldersScreen } from '../folders/testFoldersScreen';
 
 // Three days old: "Today" and nothing else is empty.
 const older = (id: string, text: string, patch: Partial<FolderNote> = {}): FolderNote => ({
@@ -19,53 +16,21 @@ const FOLDERS: Folder[] = [
   { id: 'work', name: 'Work', description: '', createdAt: '', entries: [older('n1', 'Call the bank'), older('n2', 'Pay rent', { priority: 'High' })] },
 ];
 
+let screen: FoldersScreen;
 let app: MainApp;
 let bridge: FakeBridge;
-let host: HTMLElement;
-let root: Root;
 
-const drain = async () => {
-  await act(async () => {
-    await settle();
-    await vi.advanceTimersByTimeAsync(0);
-    await settle();
-  });
-};
 const buttons = () => Array.from(document.querySelectorAll('button'));
 const button = (text: string) => buttons().find((b) => b.textContent?.trim() === text || b.getAttribute('aria-label') === text) ?? null;
-const click = (el: Element | null | undefined) => {
-  if (!el) throw new Error('nothing to click');
-  act(() => (el as HTMLElement).click());
-};
 const radio = (label: string) => Array.from(document.querySelectorAll('label')).find((l) => l.textContent?.startsWith(label))?.querySelector('input') ?? null;
 const text = () => document.body.textContent ?? '';
 
 beforeEach(async () => {
-  vi.useFakeTimers();
-  vi.setSystemTime(new Date(2026, 2, 16, 12));
-  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null);
-  platformStore.set(MACOS_FACTS);
-  bridge = new FakeBridge();
-  bridge.answer('account_status', () => ({ signed_in: false, email: '', user_id: '', first_name: '', last_name: '' })).answer('debug_log', () => null);
-  bridge.answer('save_smart_folder_doc', () => null);
-  app = await startMainApplication({ storage: new MemoryStorage(), session: new MemoryStorage(), invoke: bridge.invoke, listen: bridge.listen, now: () => Date.now(), locale: 'en-GB' });
-  app.current().folders.smartFolders.set(FOLDERS);
-  await drain();
-  host = document.createElement('div');
-  document.body.append(host);
-  act(() => {
-    root = createRoot(host);
-    root.render(createElement(Folders, { app }));
-  });
+  screen = await mountFoldersScreen(FOLDERS);
+  ({ app, bridge } = screen);
 });
 
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-  app.stop();
-  vi.useRealTimers();
-  vi.restoreAllMocks();
-});
+afterEach(() => screen.unmount());
 
 describe('the AI Magic panel', () => {
   it('offers no run for an empty period, then ticks a task through its notes and files the finished list', async () => {
