@@ -222,6 +222,31 @@ describe('renaming, deleting and flags', () => {
     expect(syncs).toEqual([300]);
   });
 
+  it('smart fields land on existing notes in one checked change; a note keeps its own when', async () => {
+    const { store, env } = setUp();
+    store.fileNote('Work', 'a', 'A.', { entryId: 'e1' });
+    store.fileNote('Work', 'b', 'B.', { entryId: 'e2' });
+    store.setNoteWhen('work', 'e2', { date: '2026-03-20', time: '', text: 'Friday' });
+    await settle();
+    const writes = () => env.bridge.callsOf('save_smart_folder_doc').length;
+    const before = writes();
+    const changed = store.setNotesSmartFields('work', [
+      { entryId: 'e1', smart: { tags: ['call', 'urgent', 'call', 'task', 'idea', 'money', 'meeting'], people: [' Ana ', 'Ana', 7], when: { date: '2026-03-21', time: '09:00', text: 'Sat' } } },
+      { entryId: 'e2', smart: { tags: ['deadline'] } },
+      { entryId: 'gone', smart: { tags: ['idea'] } },
+    ]);
+    await settle();
+    expect(changed).toBe(2);
+    expect(writes()).toBe(before + 1);
+    const [e2, e1] = store.smartFolders.get()[1].entries;
+    expect(e1).toMatchObject({ tags: ['call', 'task', 'idea', 'money'], people: ['Ana'], when: { date: '2026-03-21', time: '09:00', text: 'Sat' } });
+    expect(e2).toMatchObject({ tags: ['deadline'], when: { date: '2026-03-20', time: '', text: 'Friday' } });
+    expect(store.setNotesSmartFields('work', [{ entryId: 'gone', smart: { tags: ['idea'] } }])).toBe(0);
+    expect(store.setNotesSmartFields('nowhere', [{ entryId: 'e1', smart: { tags: ['idea'] } }])).toBe(0);
+    await settle();
+    expect(writes()).toBe(before + 1);
+  });
+
   it('replacing the list writes changed folders and trashes removed ones', () => {
     const { store, env } = setUp();
     const list = store.smartFolders.get();

@@ -72,6 +72,11 @@ export interface Filed {
   entryId: string | null;
 }
 
+export interface NoteSmartFields {
+  entryId: string;
+  smart: SmartFields;
+}
+
 export interface FolderNoteView {
   folderId: string;
   folderName: string;
@@ -103,6 +108,9 @@ export interface FoldersStore {
   setNotePinned(folderId: string, entryId: string, pinned: boolean): void;
   setNoteRemind(folderId: string, entryId: string, on: boolean): void;
   setNoteWhen(folderId: string, entryId: string, when: NoteWhen | null): void;
+  // Tags, people and `when` on existing notes of one folder, in one change; a note keeps its own
+  // `when` when none is given. Answers how many notes were found and changed.
+  setNotesSmartFields(folderId: string, fields: readonly NoteSmartFields[]): number;
   toggleFolderEntry(folderId: string, entryId: string): void;
   deleteFolderEntry(folderId: string, entryId: string): void;
   addNoteToFolder(folderId: string, text: string): Promise<void>;
@@ -384,6 +392,14 @@ export function createFoldersStore(env: StoreEnv, deps: FolderDeps): FoldersStor
         const checked = when ? checkWhen(when) : undefined;
         return checked ? { ...rest, when: checked } : rest;
       }),
+    setNotesSmartFields(folderId, fields) {
+      const folder = byId(folderId);
+      const wanted = new Map(fields.map((f) => [f.entryId, smartFieldsOf(f.smart)]));
+      const hits = folder ? folder.entries.filter((n) => wanted.has(n.id)).length : 0;
+      if (hits === 0) return 0;
+      changeFolder(folderId, (f) => ({ ...f, entries: f.entries.map((n) => (wanted.has(n.id) ? { ...n, ...wanted.get(n.id) } : n)) }));
+      return hits;
+    },
     toggleFolderEntry: (folderId, entryId) => changeNote(folderId, entryId, (n) => ({ ...n, completed: !n.completed })),
     deleteFolderEntry: (folderId, entryId) => changeNote(folderId, entryId, () => null),
     addNoteToFolder,
