@@ -205,3 +205,83 @@ describe('the weekly briefing', async () => {
     expect(env.logged).toContain('folder ai briefing failed: ai_unavailable');
   });
 });
+
+describe('smart tags', async () => {
+  const { readTags, tagNotes } = await import('./smartTags');
+  const when = { date: '2026-03-20', time: '09:00', text: ' Friday ' };
+  it.each([
+    ['keeps the first four known tags, five trimmed people, a checked when', { tags: [{ ref: 1, tags: ['urgent', 'call', 'call', 'task', 'idea', 'money', 'meeting'], people: [' Ana ', 'Ana', 'Bo', 'Cy', 'Di', 'Ed', 'Fy'], when }] }, [{ ref: 1, smart: { tags: ['call', 'task', 'idea', 'money'], people: ['Ana', 'Bo', 'Cy', 'Di', 'Ed'], when: { date: '2026-03-20', time: '09:00', text: 'Friday' } } }]],
+    ['an item with nothing usable changes nothing', { tags: [{ ref: 2, tags: ['urgent'], people: ['  '] }] }, []],
+    ['an empty time is allowed', { tags: [{ ref: 2, when: { date: '2026-03-20', time: '', text: 'x' } }] }, [{ ref: 2, smart: { when: { date: '2026-03-20', time: '', text: 'x' } } }]],
+    ['not a date', { tags: [{ ref: 1, tags: ['call'] }, { ref: 2, when: { date: '2026-02-30', time: '', text: '' } }] }, null],
+    ['not a time', { tags: [{ ref: 1, when: { date: '2026-03-20', time: '25:00', text: '' } }] }, null],
+    ['a note outside the list', { tags: [{ ref: 1, tags: ['call'] }, { ref: 3, tags: ['idea'] }] }, null],
+    ['a note named twice', { tags: [{ ref: 1, tags: ['call'] }, { ref: 1, tags: ['idea'] }] }, null],
+    ['tags that are not a list', { tags: [{ ref: 1, tags: 'call' }] }, null],
+    ['no list at all', { text: 'Tagged!' }, null],
+    ['not an object', 'tags', null],
+  ])('%s', (_what, answer, expected) => {
+    expect(readTags(answer, 2)).toEqual(expected);
+  });
+
+  it('sends only untagged notes without when, 100 at most', () => {
+    const views = buildNoteViews(
+      [work([note('tagged', NOW, { tags: ['call'] }), note('dated', NOW - 1000, { when: { date: '2026-03-20', time: '', text: '' } }), ...Array.from({ length: 105 }, (_, i) => note(`n${i}`, NOW - (i + 2) * 1000))])],
+      [],
+      NOW,
+    );
+    const list = tagNotes(views);
+    expect(list.notes).toHaveLength(100);
+    expect(list.views.map((v) => v.entry.id)).not.toContain('tagged');
+    expect(list.views.map((v) => v.entry.id)).not.toContain('dated');
+    expect(list.views[99].entry.id).toBe('n0');
+  });
+
+  const views = (state: ReturnType<typeof setUp>['state']) => buildNoteViews(state.folders.smartFolders.get(), [], NOW);
+  const entry = (state: ReturnType<typeof setUp>['state'], id: string) => state.folders.smartFolders.get()[0]?.entries.find((n) => n.id === id);
+
+  it('tags the notes the answer names and says how many', async () => {
+    const { env, state, ai } = setUp([note('a', NOW - DAY), note('b', NOW), note('c', NOW - 2 * DAY, { tags: ['idea'] })]);
+    env.bridge.answer('kelvo_folder_ai', () => ({ tags: [{ ref: 2, tags: ['call'], people: ['Ana'] }, { ref: 1, when: { date: '2026-03-20', time: '', text: 'Friday' } }] }));
+    await ai.tag('work', views(state));
+    expect(requests(env)[0]).toMatchObject({ task: 'tag', request: { notes: [{ ref: 1, text: 'Note a' }, { ref: 2, text: 'Note b' }] } });
+    expect(requests(env)[0].request.today).toEqual(expect.any(String));
+    expect(entry(state, 'b')).toMatchObject({ tags: ['call'], people: ['Ana'] });
+    expect(entry(state, 'a')?.when).toEqual({ date: '2026-03-20', time: '', text: 'Friday' });
+    expect(ai.results.get().work).toEqual({ kind: 'tagged', count: 2, at: NOW });
+    expect(ai.status.get()).toEqual({});
+  });
+
+  it.each([
+    ['a partial answer', () => ({ tags: [{ ref: 1, tags: ['call'] }, { ref: 7, tags: ['idea'] }] }), 'ai_unavailable'],
+    ['an answer without tags', () => ({ text: 'done' }), 'ai_unavailable'],
+    ['no internet', () => Promise.reject('no_internet: down'), 'offline'],
+  ])('%s fails clearly and changes no note', async (_what, answer, problem) => {
+    const { env, state, ai } = setUp([note('a', NOW)]);
+    const before = JSON.stringify(state.folders.smartFolders.get());
+    env.bridge.answer('kelvo_folder_ai', answer);
+    await ai.tag('work', views(state));
+    expect(ai.status.get().work).toEqual({ kind: 'failed', task: 'tag', problem });
+    expect(ai.results.get().work).toBeUndefined();
+    expect(JSON.stringify(state.folders.smartFolders.get())).toBe(before);
+    expect(env.logged.some((l) => l.startsWith('folder ai tag failed: '))).toBe(true);
+  });
+
+  it.each([
+    ['Stop', (s: ReturnType<typeof setUp>) => s.ai.dismiss('work')],
+    ['a space change', (s: ReturnType<typeof setUp>) => s.leave()],
+    ['the folder deleted', (s: ReturnType<typeof setUp>) => s.state.folders.replaceFolders([])],
+  ])('drops an answer that comes after %s', async (_what, interrupt) => {
+    const set = setUp([note('a', NOW)]);
+    let release!: (v: unknown) => void;
+    set.env.bridge.answer('kelvo_folder_ai', () => new Promise((r) => (release = r)));
+    const running = set.ai.tag('work', views(set.state));
+    await new Promise((r) => setTimeout(r, 0));
+    expect(set.ai.status.get().work).toEqual({ kind: 'working', task: 'tag', noteCount: 1 });
+    interrupt(set);
+    release({ tags: [{ ref: 1, tags: ['call'] }] });
+    await running;
+    expect(set.ai.results.get().work).toBeUndefined();
+    expect(set.state.folders.smartFolders.get().flatMap((f) => f.entries).some((n) => n.tags)).toBe(false);
+  });
+});

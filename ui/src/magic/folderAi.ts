@@ -6,6 +6,7 @@ import type { MainState } from '../state/mainState';
 import { createStore, type Store } from '../state/store';
 import { ASK_NOTES_MAX, askScope, folderAiNotes, narrowNotes, QUESTION_MAX, rangeText, readAsk, readFind } from './folderNotes';
 import { briefingNotes, readBriefing, type Briefing } from './briefing';
+import { readTags, tagNotes } from './smartTags';
 import { errorCode, problemOf, type MagicProblem } from './problems';
 
 export type FolderTask = 'ask' | 'briefing' | 'write' | 'tag';
@@ -18,7 +19,8 @@ export interface CitedNote {
 
 export type FolderAiResult =
   | { kind: 'answer'; question: string; answer: string; searched: string | null; noteCount: number; cited: CitedNote[]; found: boolean; at: number }
-  | { kind: 'briefing'; briefing: Briefing; searched: string | null; noteCount: number; notes: Record<number, CitedNote>; scheduled: string[]; at: number };
+  | { kind: 'briefing'; briefing: Briefing; searched: string | null; noteCount: number; notes: Record<number, CitedNote>; scheduled: string[]; at: number }
+  | { kind: 'tagged'; count: number; at: number };
 
 export type BriefingSection = 'openTasks' | 'deadlines';
 
@@ -31,6 +33,8 @@ export interface FolderAi {
   // `shown`: the notes the filter shows while one is active; `wider`: every note of the folder.
   ask(folderId: string, question: string, shown: NoteView[] | null, wider?: boolean): Promise<void>;
   briefing(folderId: string, shown: NoteView[] | null, filter: string | null): Promise<void>;
+  // Tags, people and `when` for the shown notes that have neither tags nor a `when`.
+  tag(folderId: string, shown: readonly NoteView[]): Promise<void>;
   // " Add to Coming up": the first note the item names gets its day, time and text, once.
   schedule(folderId: string, section: BriefingSection, index: number): void;
   retry(folderId: string): void;
@@ -130,8 +134,37 @@ export function createFolderAi({ state, isCurrent }: { state: MainState; isCurre
     }
   }
 
+  async function tag(folderId: string, shown: readonly NoteView[]) {
+    const folder = folders.smartFolders.get().find((f) => f.id === folderId);
+    if (!folder || status.get()[folderId]?.kind === 'working') return;
+    const list = tagNotes(shown);
+    if (list.notes.length === 0) return;
+    lastAction.set(folderId, () => void tag(folderId, shown));
+    const run = nextRun(folderId);
+    // A folder deleted meanwhile takes no tags.
+    const mine = () => isCurrent() && runs.get(folderId) === run && folders.smartFolders.get().some((f) => f.id === folderId);
+    put<FolderAiStatus>(status, folderId, { kind: 'working', task: 'tag', noteCount: list.notes.length });
+    try {
+      const answer = await env.invoke('kelvo_folder_ai', { task: 'tag', request: { today: currentTimeText(env.now()), notes: list.notes } });
+      if (!mine()) return;
+      const read = readTags(answer, list.notes.length);
+      if (!read) throw new Error('ai_unavailable: the answer held no readable tags');
+      const count = folders.setNotesSmartFields(
+        folderId,
+        read.map((t) => ({ entryId: list.views[t.ref - 1].entry.id, smart: t.smart })),
+      );
+      put<FolderAiResult>(results, folderId, { kind: 'tagged', count, at: env.now() });
+      put(status, folderId, null);
+    } catch (error) {
+      if (!mine()) return;
+      env.log(`folder ai tag failed: ${errorCode(error)}`);
+      put<FolderAiStatus>(status, folderId, { kind: 'failed', task: 'tag', problem: problemOf(error) });
+    }
+  }
+
   return {
     available: state.settings.folderAiAvailable,
+    tag,
     briefing,
     schedule(folderId, section, index) {
       const result = results.get()[folderId];
