@@ -1,9 +1,10 @@
 // A folder's AI box: ask the folder, the actions under it, and the status or answer below.
 import { useState } from 'react';
 import type { NoteView } from '../../folders/noteViews';
-import type { FolderAi } from '../../magic/folderAi';
+import type { FolderAi, FolderAiStatus } from '../../magic/folderAi';
 import { QUESTION_MAX } from '../../magic/folderNotes';
 import { PROBLEM_TEXTS } from '../../magic/problems';
+import { untagged } from '../../magic/smartTags';
 import { noteCountText } from '../../magic/select';
 import { Orb } from '../../orb/Orb';
 import type { MainState } from '../../state/mainState';
@@ -31,12 +32,23 @@ export function scopeLine(shown: readonly NoteView[] | null): string {
   return `Uses the ${shown.length === 1 ? 'note' : noteCountText(shown.length)} shown`;
 }
 
+export function workingText(task: FolderAiStatus['task'], count: number): string {
+  const notes = noteCountText(count);
+  if (task === 'briefing') return `Writing your briefing from ${notes}…`;
+  if (task === 'write') return `Writing from ${notes}…`;
+  if (task === 'tag') return `Tagging ${notes}…`;
+  return `Reading ${notes}…`;
+}
+
+export const taggedText = (count: number) => `Smart tags added to ${count} ${count === 1 ? 'note' : 'notes'}.`;
+
 export function FolderAiBox({ app, state, ai, folderId, shown, filter, views, onOrganise }: Props) {
   const status = useStore(ai.status, (s) => s[folderId]);
   const result = useStore(ai.results, (r) => r[folderId]);
   const [question, setQuestion] = useState('');
   const working = status?.kind === 'working';
   const voice = useVoice(app);
+  const pageNotes = shown ?? views.filter((v) => v.folderId === folderId);
   const send = () => {
     if (!question.trim() || working) return;
     void ai.ask(folderId, question, shown);
@@ -78,12 +90,20 @@ export function FolderAiBox({ app, state, ai, folderId, shown, filter, views, on
         <button type="button" className="magic__chip" onClick={onOrganise}>
           Organise
         </button>
+        {pageNotes.some(untagged) && (
+          <button type="button" className="magic__chip" disabled={working} onClick={() => void ai.tag(folderId, pageNotes)}>
+            Smart tags
+          </button>
+        )}
       </div>
       <p className="magic__muted">{scopeLine(shown)}</p>
       {status?.kind === 'working' && (
         <div className="folders-card magic-card magic-card--working" role="status">
           <Orb mood="thinking" size={32} />
-          <p>{status.task === 'briefing' ? `Writing your briefing from ${noteCountText(status.noteCount)}…` : `Reading ${noteCountText(status.noteCount)}…`}</p>
+          <p>{workingText(status.task, status.noteCount)}</p>
+          <button type="button" className="magic__chip" onClick={() => ai.dismiss(folderId)}>
+            Stop
+          </button>
         </div>
       )}
       {status?.kind === 'failed' && (
@@ -111,6 +131,15 @@ export function FolderAiBox({ app, state, ai, folderId, shown, filter, views, on
       )}
       {!status && result?.kind === 'answer' && <AnswerCard state={state} ai={ai} folderId={folderId} result={result} views={views} />}
       {!status && result?.kind === 'briefing' && <BriefingCard ai={ai} folderId={folderId} result={result} />}
+      {!status && result?.kind === 'tagged' && (
+        <div className="folders-card magic-card" role="status">
+          <Orb mood="happy" size={32} />
+          <p>{taggedText(result.count)}</p>
+          <button type="button" className="magic__chip" onClick={() => ai.dismiss(folderId)}>
+            Close
+          </button>
+        </div>
+      )}
     </div>
   );
 }

@@ -148,4 +148,25 @@ describe('asking a folder', () => {
   });
 });
 
+describe('smart tags', () => {
+  it('offers tags while a note of the page has none, tags the folder notes and offers them no more', async () => {
+    act(() => app.current().settings.folderAiAvailable.set(true));
+    act(() => app.current().folders.selectedFolderId.set('work'));
+    let release!: (v: unknown) => void;
+    bridge.answer('kelvo_folder_ai', () => new Promise((r) => (release = r)));
+    click(button('Smart tags'));
+    await drain();
+    expect(text()).toContain('Tagging 2 notes…');
+    const sent = bridge.calls.filter((c) => c.cmd === 'kelvo_folder_ai').map((c) => c.args as { task: string; request: { notes: { text: string }[] } });
+    expect(sent.map((c) => [c.task, c.request.notes.map((n) => n.text)])).toEqual([['tag', ['Pay rent', 'Call the bank']]]);
+    release({ tags: [{ ref: 2, tags: ['call'] }, { ref: 1, tags: ['money'], people: ['Landlord'] }] });
+    await drain();
+    expect(text()).toContain('Smart tags added to 2 notes.');
+    expect(work().entries.map((n) => n.tags)).toEqual([['call'], ['money']]);
+    expect(button('Smart tags')).toBeNull();
+    click(button('Close'));
+    expect(text()).not.toContain('Smart tags added');
+  });
+});
+
 const work = () => app.current().folders.smartFolders.get().find((f) => f.id === 'work') as Folder;
