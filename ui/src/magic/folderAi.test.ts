@@ -285,3 +285,83 @@ describe('smart tags', async () => {
     expect(set.state.folders.smartFolders.get().flatMap((f) => f.entries).some((n) => n.tags)).toBe(false);
   });
 });
+
+describe('writing from notes', async () => {
+  const { readWriting, writingNote, pickedText, cleanInstruction } = await import('./writing');
+  it.each([
+    ['takes the format it names', { format: 'Minutes', title: ' Sync ', text: ' - [ ] Send (#1)\n', refs: [1, 1, 5] }, 'email', { format: 'minutes', title: 'Sync', text: '- [ ] Send (#1)', refs: [1] }],
+    ['an unknown format is the one asked for', { format: 'poem', text: 'Hi' }, 'post', { format: 'post', title: '', text: 'Hi', refs: [] }],
+    ['no text is no writing', { title: 'T', text: '  ' }, 'email', null],
+    ['not an object', 'Hi', 'email', null],
+  ] as const)('%s', (_what, answer, requested, expected) => {
+    expect(readWriting(answer, requested, 2)).toEqual(expected);
+  });
+  it('files the title and the body, plain for task lists; counts the picked notes', () => {
+    expect(writingNote({ format: 'report', title: 'Week', text: '## **Done**\n- [x] Rent (#1)\n- [ ] Bank', refs: [] })).toBe('Week\n\nDone\n☑ Rent\n☐ Bank');
+    expect(writingNote({ format: 'email', title: 'Hello', text: 'Dear **Ana**', refs: [] })).toBe('Hello\n\nDear **Ana**');
+    expect([0, 1, 2].map(pickedText)).toEqual(['Tap the notes to use', '1 note picked', '2 notes picked']);
+    expect(cleanInstruction('   ')).toBeNull();
+    expect(cleanInstruction(` ${'x'.repeat(1200)}`)).toHaveLength(1000);
+  });
+
+  const views = (state: ReturnType<typeof setUp>['state']) => buildNoteViews(state.folders.smartFolders.get(), [], NOW);
+
+  it('sends the picked notes oldest first with the format and instruction, and saves the result once', async () => {
+    const { env, state, ai } = setUp([note('a', NOW - DAY), note('b', NOW), note('c', NOW - 2 * DAY)]);
+    env.bridge.answer('kelvo_folder_ai', () => ({ format: 'email', title: 'Update', text: 'All good.', refs: [1] }));
+    await ai.write('work', views(state), 'email', 'x');
+    expect(requests(env)).toHaveLength(0);
+    ai.startPicking('work');
+    ai.togglePick('work', 'b');
+    ai.togglePick('work', 'c');
+    ai.togglePick('work', 'a');
+    ai.togglePick('work', 'a');
+    await ai.write('work', views(state), 'minutes', '  To Sarah  ');
+    expect(requests(env)[0]).toMatchObject({ task: 'write', request: { format: 'minutes', style: 'professional', scope: '2 notes from the "Work" folder (2 picked notes)', instruction: 'To Sarah' } });
+    expect((requests(env)[0].request.notes as { text: string }[]).map((n) => n.text)).toEqual(['Note c', 'Note b']);
+    expect(ai.picking.get()).toBeNull();
+    expect(ai.results.get().work).toMatchObject({ kind: 'written', noteCount: 2, saved: false, writing: { format: 'email', title: 'Update' } });
+    ai.saveWriting('work');
+    ai.saveWriting('work');
+    const filed = state.folders.smartFolders.get()[0].entries.filter((n) => n.appName === 'AI Magic');
+    expect(filed.map((n) => n.rawText)).toEqual(['Update\n\nAll good.']);
+    expect(ai.results.get().work).toMatchObject({ saved: true });
+  });
+
+  it('leaves the instruction out when blank; a failure says so and Try again picks the same notes', async () => {
+    const { env, state, ai } = setUp([note('a', NOW)]);
+    env.bridge.answer('kelvo_folder_ai', () => Promise.reject('service_busy'));
+    ai.startPicking('work');
+    ai.togglePick('work', 'a');
+    await ai.write('work', views(state), 'post', '  ');
+    expect(requests(env)[0].request).not.toHaveProperty('instruction');
+    expect(ai.status.get().work).toEqual({ kind: 'failed', task: 'write', problem: 'busy' });
+    expect(env.logged).toContain('folder ai write failed: service_busy');
+    env.bridge.answer('kelvo_folder_ai', () => ({ text: 'Post' }));
+    ai.retry('work');
+    await new Promise((r) => setTimeout(r, 0));
+    expect(requests(env)).toHaveLength(2);
+    expect(ai.results.get().work).toMatchObject({ kind: 'written', writing: { format: 'post', text: 'Post' } });
+  });
+
+  it('drops a writing that comes after Stop or the folder deleted', async () => {
+    const { env, state, ai } = setUp([note('a', NOW)]);
+    let release!: (v: unknown) => void;
+    env.bridge.answer('kelvo_folder_ai', () => new Promise((r) => (release = r)));
+    ai.startPicking('work');
+    ai.togglePick('work', 'a');
+    const stopped = ai.write('work', views(state), 'email', '');
+    ai.dismiss('work');
+    release({ text: 'late' });
+    await stopped;
+    expect(ai.results.get().work).toBeUndefined();
+    ai.startPicking('work');
+    ai.togglePick('work', 'a');
+    const deleted = ai.write('work', views(state), 'email', '');
+    state.folders.replaceFolders([]);
+    release({ text: 'late' });
+    await deleted;
+    expect(ai.results.get().work).toBeUndefined();
+    expect(ai.status.get().work).toBeUndefined();
+  });
+});

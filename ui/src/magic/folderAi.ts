@@ -7,6 +7,7 @@ import { createStore, type Store } from '../state/store';
 import { ASK_NOTES_MAX, askScope, folderAiNotes, narrowNotes, QUESTION_MAX, rangeText, readAsk, readFind } from './folderNotes';
 import { briefingNotes, readBriefing, type Briefing } from './briefing';
 import { readTags, tagNotes } from './smartTags';
+import { cleanInstruction, pickedRange, readWriting, writingNote, type WriteFormat, type Writing } from './writing';
 import { errorCode, problemOf, type MagicProblem } from './problems';
 
 export type FolderTask = 'ask' | 'briefing' | 'write' | 'tag';
@@ -20,7 +21,14 @@ export interface CitedNote {
 export type FolderAiResult =
   | { kind: 'answer'; question: string; answer: string; searched: string | null; noteCount: number; cited: CitedNote[]; found: boolean; at: number }
   | { kind: 'briefing'; briefing: Briefing; searched: string | null; noteCount: number; notes: Record<number, CitedNote>; scheduled: string[]; at: number }
-  | { kind: 'tagged'; count: number; at: number };
+  | { kind: 'tagged'; count: number; at: number }
+  | { kind: 'written'; writing: Writing; noteCount: number; saved: boolean; at: number };
+
+// The notes being picked for writing, on one folder's page at a time.
+export interface Picking {
+  folderId: string;
+  ids: string[];
+}
 
 export type BriefingSection = 'openTasks' | 'deadlines';
 
@@ -33,6 +41,14 @@ export interface FolderAi {
   // `shown`: the notes the filter shows while one is active; `wider`: every note of the folder.
   ask(folderId: string, question: string, shown: NoteView[] | null, wider?: boolean): Promise<void>;
   briefing(folderId: string, shown: NoteView[] | null, filter: string | null): Promise<void>;
+  picking: Store<Picking | null>;
+  startPicking(folderId: string): void;
+  togglePick(folderId: string, noteId: string): void;
+  stopPicking(): void;
+  // Writes from the picked notes (`views` newest first, as the page lists them).
+  write(folderId: string, views: readonly NoteView[], format: WriteFormat, instruction: string): Promise<void>;
+  // Files the written title and text into the folder, once.
+  saveWriting(folderId: string): void;
   // Tags, people and `when` for the shown notes that have neither tags nor a `when`.
   tag(folderId: string, shown: readonly NoteView[]): Promise<void>;
   // " Add to Coming up": the first note the item names gets its day, time and text, once.
@@ -59,6 +75,14 @@ export function createFolderAi({ state, isCurrent }: { state: MainState; isCurre
     const n = (runs.get(id) ?? 0) + 1;
     runs.set(id, n);
     return n;
+  };
+  // Whether an answer still belongs to the screen: same space, same run, and the folder still
+  // there. A folder deleted meanwhile takes nothing and leaves no working status behind.
+  const ownRun = (folderId: string, run: number) => () => {
+    if (!isCurrent() || runs.get(folderId) !== run) return false;
+    if (folders.smartFolders.get().some((f) => f.id === folderId)) return true;
+    put(status, folderId, null);
+    return false;
   };
   const folderViews = (id: string) => buildNoteViews(folders.smartFolders.get(), state.history.history.get(), env.now()).filter((v) => v.folderId === id);
 
@@ -141,8 +165,7 @@ export function createFolderAi({ state, isCurrent }: { state: MainState; isCurre
     if (list.notes.length === 0) return;
     lastAction.set(folderId, () => void tag(folderId, shown));
     const run = nextRun(folderId);
-    // A folder deleted meanwhile takes no tags.
-    const mine = () => isCurrent() && runs.get(folderId) === run && folders.smartFolders.get().some((f) => f.id === folderId);
+    const mine = ownRun(folderId, run);
     put<FolderAiStatus>(status, folderId, { kind: 'working', task: 'tag', noteCount: list.notes.length });
     try {
       const answer = await env.invoke('kelvo_folder_ai', { task: 'tag', request: { today: currentTimeText(env.now()), notes: list.notes } });
@@ -162,8 +185,68 @@ export function createFolderAi({ state, isCurrent }: { state: MainState; isCurre
     }
   }
 
+  const picking = createStore<Picking | null>(null);
+
+  async function write(folderId: string, views: readonly NoteView[], format: WriteFormat, instruction: string) {
+    const folder = folders.smartFolders.get().find((f) => f.id === folderId);
+    const chosen = picking.get();
+    if (!folder || status.get()[folderId]?.kind === 'working' || chosen?.folderId !== folderId) return;
+    const list = folderAiNotes(views.filter((v) => v.folderId === folderId && chosen.ids.includes(v.entry.id)));
+    if (list.notes.length === 0) return;
+    picking.set(null);
+    const extra = cleanInstruction(instruction);
+    const again = () => {
+      picking.set(chosen);
+      void write(folderId, views, format, instruction);
+    };
+    lastAction.set(folderId, again);
+    const run = nextRun(folderId);
+    const mine = ownRun(folderId, run);
+    const count = list.notes.length;
+    put<FolderAiStatus>(status, folderId, { kind: 'working', task: 'write', noteCount: count });
+    try {
+      const answer = await env.invoke('kelvo_folder_ai', {
+        task: 'write',
+        request: {
+          format,
+          style: 'professional',
+          today: currentTimeText(env.now()),
+          scope: askScope(count, folder.name, pickedRange(count)),
+          notes: list.notes,
+          ...(extra ? { instruction: extra } : {}),
+        },
+      });
+      if (!mine()) return;
+      const writing = readWriting(answer, format, count);
+      if (!writing) throw new Error('ai_unavailable: the answer held no text');
+      put<FolderAiResult>(results, folderId, { kind: 'written', writing, noteCount: count, saved: false, at: env.now() });
+      put(status, folderId, null);
+    } catch (error) {
+      if (!mine()) return;
+      env.log(`folder ai write failed: ${errorCode(error)}`);
+      put<FolderAiStatus>(status, folderId, { kind: 'failed', task: 'write', problem: problemOf(error) });
+    }
+  }
+
   return {
     available: state.settings.folderAiAvailable,
+    picking,
+    startPicking(folderId) {
+      if (picking.get()?.folderId !== folderId) picking.set({ folderId, ids: [] });
+    },
+    togglePick(folderId, noteId) {
+      const now = picking.get();
+      if (now?.folderId !== folderId) return;
+      picking.set({ folderId, ids: now.ids.includes(noteId) ? now.ids.filter((id) => id !== noteId) : [...now.ids, noteId] });
+    },
+    stopPicking: () => picking.set(null),
+    write,
+    saveWriting(folderId) {
+      const result = results.get()[folderId];
+      if (result?.kind !== 'written' || result.saved || !folders.smartFolders.get().some((f) => f.id === folderId)) return;
+      folders.saveWritingToFolder(folderId, writingNote(result.writing));
+      put<FolderAiResult>(results, folderId, { ...result, saved: true });
+    },
     tag,
     briefing,
     schedule(folderId, section, index) {
