@@ -17,6 +17,7 @@ import { DeleteDialog, RenameDialog, TypedNoteDialog } from './FolderDialogs';
 import { FolderMic } from './FolderMic';
 import { MagicLauncher } from './MagicLauncher';
 import { filterDescription } from '../../magic/sheet';
+import { folderAiFor } from '../../magic/folderAi';
 import { NoteRow } from './NoteRow';
 import { SyncRow } from './SyncRow';
 
@@ -46,6 +47,12 @@ export function FolderPage({ app, state, folder, notes, now, today, onBack }: Pr
   const week = thisWeek(today, locale);
   const empty = folder.entries.length === 0;
   const [keyA, keyB] = folderNoteKeys(facts);
+  const ai = folderAiFor(state, () => app.current() === state);
+  const picked = useStore(ai.picking, (p) => (p?.folderId === folder.id ? p.ids : null));
+  // Leaving the page ends the picking for writing.
+  useEffect(() => () => {
+    if (ai.picking.get()?.folderId === folder.id) ai.stopPicking();
+  }, [ai, folder.id]);
 
   useEffect(() => {
     if (!flash) return undefined;
@@ -152,6 +159,7 @@ export function FolderPage({ app, state, folder, notes, now, today, onBack }: Pr
                         today={today}
                         flashing={flash === v.entry.id}
                         onTag={(tag) => setFilter((f) => ({ ...f, tag }))}
+                        pick={picked ? { picked: picked.includes(v.entry.id), onPick: () => ai.togglePick(folder.id, v.entry.id) } : null}
                       />
                     ))}
                   </ul>

@@ -19,9 +19,11 @@ interface Props {
   today: string;
   flashing: boolean;
   onTag: (tag: string) => void;
+  // While notes are picked for writing, the row is a check box.
+  pick?: { picked: boolean; onPick: () => void } | null;
 }
 
-export function NoteRow({ state, view, kind, saved, words, now, today, flashing, onTag }: Props) {
+export function NoteRow({ state, view, kind, saved, words, now, today, flashing, onTag, pick = null }: Props) {
   const { entry, folderId } = view;
   const folders = state.folders;
   const time = rowTime(view, kind, now, today, state.env.locale);
@@ -29,9 +31,13 @@ export function NoteRow({ state, view, kind, saved, words, now, today, flashing,
   const classes = ['note-row', entry.completed && !saved ? 'note-row--done' : '', flashing ? 'note-row--flash' : ''].filter(Boolean).join(' ');
   return (
     <li className={classes} data-note-id={entry.id}>
-      {!saved && <TickBox done={entry.completed} onToggle={() => folders.toggleFolderEntry(folderId, entry.id)} />}
+      {pick ? (
+        <input type="checkbox" className="note-row__pick" aria-label="Use this note" checked={pick.picked} onChange={pick.onPick} />
+      ) : (
+        !saved && <TickBox done={entry.completed} onToggle={() => folders.toggleFolderEntry(folderId, entry.id)} />
+      )}
       <div className="note-row__body">
-        <p className="note-row__text">
+        <p className="note-row__text" onClick={pick?.onPick}>
           {entry.pinned && (
             <span className="note-row__pin" aria-label="Pinned">
               📌{' '}

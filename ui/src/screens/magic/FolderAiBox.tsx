@@ -13,6 +13,8 @@ import { useStore } from '../../state/useStore';
 import { useVoice, VoiceMic, voiceMood } from './VoiceMic';
 import { AnswerCard } from './AnswerCard';
 import { BriefingCard } from './BriefingCard';
+import { WriteBar } from './WriteBar';
+import { WritingDialog } from './WritingDialog';
 
 const BOX_MAX_PX = 92;
 
@@ -87,6 +89,9 @@ export function FolderAiBox({ app, state, ai, folderId, shown, filter, views, on
         <button type="button" className="magic__chip" disabled={working} onClick={() => void ai.briefing(folderId, shown, filter)}>
           Weekly briefing
         </button>
+        <button type="button" className="magic__chip" disabled={working} onClick={() => ai.startPicking(folderId)}>
+          Write from notes
+        </button>
         <button type="button" className="magic__chip" onClick={onOrganise}>
           Organise
         </button>
@@ -97,6 +102,7 @@ export function FolderAiBox({ app, state, ai, folderId, shown, filter, views, on
         )}
       </div>
       <p className="magic__muted">{scopeLine(shown)}</p>
+      <WriteBar ai={ai} folderId={folderId} views={views} />
       {status?.kind === 'working' && (
         <div className="folders-card magic-card magic-card--working" role="status">
           <Orb mood="thinking" size={32} />
@@ -131,6 +137,7 @@ export function FolderAiBox({ app, state, ai, folderId, shown, filter, views, on
       )}
       {!status && result?.kind === 'answer' && <AnswerCard state={state} ai={ai} folderId={folderId} result={result} views={views} />}
       {!status && result?.kind === 'briefing' && <BriefingCard ai={ai} folderId={folderId} result={result} />}
+      {!status && result?.kind === 'written' && <WritingDialog state={state} ai={ai} folderId={folderId} result={result} />}
       {!status && result?.kind === 'tagged' && (
         <div className="folders-card magic-card" role="status">
           <Orb mood="happy" size={32} />

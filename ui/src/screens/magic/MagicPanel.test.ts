@@ -169,4 +169,34 @@ describe('smart tags', () => {
   });
 });
 
+describe('writing from notes', () => {
+  it('turns the rows into check boxes, writes from the picked ones and saves the writing once', async () => {
+    act(() => app.current().settings.folderAiAvailable.set(true));
+    act(() => app.current().folders.selectedFolderId.set('work'));
+    expect(document.querySelector('input[aria-label="Use this note"]')).toBeNull();
+    click(button('Write from notes'));
+    expect(text()).toContain('Tap the notes to use');
+    expect(button('Write it')?.disabled).toBe(true);
+    const picks = () => Array.from(document.querySelectorAll<HTMLInputElement>('input[aria-label="Use this note"]'));
+    expect(picks()).toHaveLength(2);
+    expect(document.querySelector('[aria-label="Mark as done"]')).toBeNull();
+    click(picks().find((p) => p.closest('li')?.textContent?.includes('Pay rent')));
+    expect(text()).toContain('1 note picked');
+    click(buttons().find((b) => b.textContent === 'Report'));
+    bridge.answer('kelvo_folder_ai', () => ({ format: 'report', title: 'Rent', text: '- [x] Paid (#1)\n- [ ] Receipt' }));
+    click(button('Write it'));
+    await drain();
+    const sent = bridge.calls.filter((c) => c.cmd === 'kelvo_folder_ai').map((c) => c.args as { task: string; request: { format: string; notes: { text: string }[] } });
+    expect(sent.map((c) => [c.task, c.request.format, c.request.notes.map((n) => n.text)])).toEqual([['write', 'report', ['Pay rent']]]);
+    expect(picks()).toHaveLength(0);
+    const dialog = document.querySelector('[role="dialog"]');
+    expect(dialog?.textContent).toContain('From 1 note');
+    expect(dialog?.textContent).toContain('Title Rent');
+    expect(Array.from(dialog?.querySelectorAll<HTMLInputElement>('input[type="checkbox"]') ?? []).map((b) => [b.checked, b.disabled])).toEqual([[true, true], [false, true]]);
+    click(button('Save as a note'));
+    expect(button('Saved in this folder')?.disabled).toBe(true);
+    expect(work().entries.filter((n) => n.appName === 'AI Magic').map((n) => n.rawText)).toEqual(['Rent\n\n☑ Paid\n☐ Receipt']);
+  });
+});
+
 const work = () => app.current().folders.smartFolders.get().find((f) => f.id === 'work') as Folder;
