@@ -152,6 +152,18 @@ describe('asking a folder', () => {
     await left;
     expect(ai.results.get().work).toBeUndefined();
   });
+
+  it('drops an answer for a folder deleted meanwhile, and leaves no working status behind', async () => {
+    const { env, state, ai } = setUp([note('a', NOW)]);
+    let release!: (v: unknown) => void;
+    env.bridge.answer('kelvo_folder_ai', (args) => ((args as { task: string }).task === 'find' ? null : new Promise((r) => (release = r))));
+    const asking = ai.ask('work', 'q', null);
+    await new Promise((r) => setTimeout(r, 0));
+    state.folders.replaceFolders([]);
+    release({ text: 'late' });
+    await asking;
+    expect([ai.results.get().work, ai.status.get().work]).toEqual([undefined, undefined]);
+  });
 });
 
 describe('the weekly briefing', async () => {

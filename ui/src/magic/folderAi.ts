@@ -92,7 +92,7 @@ export function createFolderAi({ state, isCurrent }: { state: MainState; isCurre
     if (!q || !folder || status.get()[folderId]?.kind === 'working') return;
     lastAction.set(folderId, () => void ask(folderId, question, shown, wider));
     const run = nextRun(folderId);
-    const mine = () => isCurrent() && runs.get(folderId) === run;
+    const mine = ownRun(folderId, run);
     const all = shown ?? folderViews(folderId);
     put<FolderAiStatus>(status, folderId, { kind: 'working', task: 'ask', noteCount: shown ? shown.length : Math.min(all.length, ASK_NOTES_MAX) });
     const today = currentTimeText(env.now());
@@ -137,7 +137,7 @@ export function createFolderAi({ state, isCurrent }: { state: MainState; isCurre
     const list = folderAiNotes(picked.views);
     if (list.notes.length === 0) return;
     const run = nextRun(folderId);
-    const mine = () => isCurrent() && runs.get(folderId) === run;
+    const mine = ownRun(folderId, run);
     put<FolderAiStatus>(status, folderId, { kind: 'working', task: 'briefing', noteCount: list.notes.length });
     try {
       const answer = await env.invoke('kelvo_folder_ai', {
