@@ -9,6 +9,7 @@ import { quoted } from '../../magic/sheet';
 import { Orb } from '../../orb/Orb';
 import type { MainState } from '../../state/mainState';
 import type { NoteView } from '../../folders/noteViews';
+import { ShareButton } from './ShareButton';
 
 // Notes are shown on the folder page; a cited one is brought into view there.
 function showNote(noteId: string) {
@@ -101,16 +102,7 @@ export function AnswerCard({ state, ai, folderId, result, views }: Props) {
       )}
       <div className="magic-card__tools">
         <CopyButton text={plain} copy={(t) => state.copyText(t)} />
-        <button
-          type="button"
-          className="magic__chip"
-          onClick={(e) => {
-            const r = e.currentTarget.getBoundingClientRect();
-            void state.shareText(plain, { x: r.x, y: r.y, width: r.width, height: r.height });
-          }}
-        >
-          Share
-        </button>
+        <ShareButton text={plain} state={state} />
       </div>
     </article>
   );

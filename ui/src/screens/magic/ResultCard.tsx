@@ -15,6 +15,7 @@ import { platformStore } from '../../platform/wording';
 import type { MainState } from '../../state/mainState';
 import { useStore } from '../../state/useStore';
 import { MagicText } from './MagicText';
+import { ShareButton } from './ShareButton';
 
 interface Props {
   state: MainState;
@@ -77,16 +78,7 @@ export function ResultCard({ state, magic, result, historyItem }: Props) {
           Report this answer
         </button>
         <CopyButton text={plain} copy={(t) => state.copyText(t)} />
-        <button
-          type="button"
-          className="magic__chip"
-          onClick={(e) => {
-            const r = e.currentTarget.getBoundingClientRect();
-            void state.shareText(plain, { x: r.x, y: r.y, width: r.width, height: r.height });
-          }}
-        >
-          Share
-        </button>
+        <ShareButton text={plain} state={state} />
         {!working && (
           <button type="button" className="magic__chip" onClick={() => void magic.runAgain(result)}>
             Run again

@@ -6,6 +6,7 @@ import { asTaskList, FORMAT_NAMES, fromText, writingLines, writingNote } from '.
 import { Orb } from '../../orb/Orb';
 import type { MainState } from '../../state/mainState';
 import { MagicText } from './MagicText';
+import { ShareButton } from './ShareButton';
 
 type Written = Extract<FolderAiResult, { kind: 'written' }>;
 
@@ -42,16 +43,7 @@ export function WritingDialog({ state, ai, folderId, result }: { state: MainStat
       )}
       <div className="magic-card__tools">
         <CopyButton text={plain} copy={(t) => state.copyText(t)} />
-        <button
-          type="button"
-          className="magic__chip"
-          onClick={(e) => {
-            const r = e.currentTarget.getBoundingClientRect();
-            void state.shareText(plain, { x: r.x, y: r.y, width: r.width, height: r.height });
-          }}
-        >
-          Share
-        </button>
+        <ShareButton text={plain} state={state} />
         <button type="button" className="magic__chip" disabled={result.saved} onClick={() => ai.saveWriting(folderId)}>
           {result.saved ? 'Saved in this folder' : 'Save as a note'}
         </button>
