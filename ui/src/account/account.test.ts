@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { accountErrorCode, accountErrorText } from './accountErrors';
+import { errorCode } from '../bridge/reply';
+import { accountErrorText } from './accountErrors';
 import { tipsOf, viewFromStatus, withTips } from './accountModel';
 import { canSendCode, canVerify, cleanCode, namesChanged } from './signInForm';
 
@@ -47,7 +48,7 @@ describe('the account errors', () => {
   });
 
   it('takes the code before the first colon only', () => {
-    expect(accountErrorCode('wrong_code: 403 Forbidden: otp_expired')).toBe('wrong_code');
+    expect(errorCode('wrong_code: 403 Forbidden: otp_expired')).toBe('wrong_code');
   });
 });
 

@@ -1,5 +1,6 @@
 // What the sign-in form and the Account section say for a failed account command: chosen by the
 // error's code, the text before the first ":".
+import { errorCode } from '../bridge/reply';
 const MESSAGES: Record<string, string> = {
   no_internet: "Kelvo Flow can't reach the internet. Check your connection and try again.",
   bad_email: "That email address doesn't look right.",
@@ -15,13 +16,7 @@ const MESSAGES: Record<string, string> = {
 
 export const UNKNOWN_ACCOUNT_ERROR = 'Something went wrong. Try again.';
 
-export function accountErrorCode(error: unknown): string {
-  const text = error instanceof Error ? error.message : String(error ?? '');
-  const colon = text.indexOf(':');
-  return (colon < 0 ? text : text.slice(0, colon)).trim();
-}
-
 export function accountErrorText(error: unknown): string {
-  const code = accountErrorCode(error);
+  const code = errorCode(error);
   return Object.prototype.hasOwnProperty.call(MESSAGES, code) ? MESSAGES[code] : UNKNOWN_ACCOUNT_ERROR;
 }

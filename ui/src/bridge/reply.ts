@@ -16,3 +16,10 @@ export function errorText(error: unknown): string {
   if (error instanceof Error) return error.message;
   return String(error);
 }
+
+// The core's errors read "code: detail"; the code is what a screen chooses its text by.
+export function errorCode(error: unknown): string {
+  const text = errorText(error);
+  const at = text.indexOf(':');
+  return (at < 0 ? text : text.slice(0, at)).trim();
+}

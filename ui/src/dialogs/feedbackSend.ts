@@ -1,4 +1,5 @@
 // Sending the Write to us draft through `kelvo_feedback`, and the texts for how it went.
+import { errorCode } from '../bridge/reply';
 import type { ArgsOf, Invoke } from '../bridge/commands';
 import type { Store } from '../state/store';
 import { emptyDraft, type FeedbackDraft } from './feedbackDraft';
@@ -14,10 +15,6 @@ export function feedbackArgs(draft: FeedbackDraft, locale: string): ArgsOf<'kelv
   };
 }
 
-const errorCode = (error: string) => {
-  const colon = error.indexOf(':');
-  return (colon < 0 ? error : error.slice(0, colon)).trim();
-};
 
 const FAILURE_TEXTS: Record<string, string> = {
   no_internet: 'No internet connection. Check it and try again.',

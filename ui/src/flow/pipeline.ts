@@ -1,5 +1,6 @@
 // What a finished transcript becomes: a folder, a note, a history record, a polish request,
 // and a paste or a copy.
+import { errorCode } from '../bridge/reply';
 import type { AppContextRecord, FieldContextRecord, PolishResult } from '../bridge/commands';
 import { localHourMinute, currentTimeText } from '../data/dates';
 import { SAVED_MESSAGES_ID } from '../data/folders';
@@ -17,7 +18,7 @@ import {
 import type { FlowCore } from './core';
 import { backText, engineErrorHeadline } from './notices';
 import { polishRequest } from './polishRequest';
-import { errorCode, LIMITS, withTimeLimit } from './timeLimits';
+import { LIMITS, withTimeLimit } from './timeLimits';
 import { EMPTY_FIELD, pipelineResult, type Intent, type PipelineResult } from './types';
 
 const SAVED_MESSAGES = 'Saved Messages';

@@ -1,10 +1,11 @@
 // Changing the style of the last dictation, and polishing a draft.
+import { errorCode } from '../bridge/reply';
 import { basicCleanup } from '../text';
 import type { Style } from '../data/records';
 import type { FlowCore } from './core';
 import { engineErrorHeadline } from './notices';
 import { draftPolishRequest } from './polishRequest';
-import { errorCode, LIMITS, withTimeLimit } from './timeLimits';
+import { LIMITS, withTimeLimit } from './timeLimits';
 
 export function selectPolishStyle(core: FlowCore, style: Style): void {
   const { deps, refs } = core;

@@ -56,10 +56,3 @@ export function withTimeLimit<T>(call: Promise<T>, ms: number, label: string, ti
     );
   });
 }
-
-// The code of an error text: what comes before the first ":", trimmed.
-export function errorCode(error: unknown): string {
-  const text = String(error);
-  const at = text.indexOf(':');
-  return (at < 0 ? text : text.slice(0, at)).trim();
-}

@@ -8,7 +8,8 @@ import { ASK_NOTES_MAX, askScope, folderAiNotes, narrowNotes, QUESTION_MAX, rang
 import { briefingNotes, readBriefing, type Briefing } from './briefing';
 import { readTags, tagNotes } from './smartTags';
 import { cleanInstruction, pickedRange, readWriting, writingNote, type WriteFormat, type Writing } from './writing';
-import { errorCode, problemOf, type MagicProblem } from './problems';
+import { errorCode } from '../bridge/reply';
+import { problemOf, type MagicProblem } from './problems';
 
 export type FolderTask = 'ask' | 'briefing' | 'write' | 'tag';
 

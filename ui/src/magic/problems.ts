@@ -1,12 +1,7 @@
 // What a failed AI request is called on screen.
-export type MagicProblem = 'offline' | 'busy' | 'not_yet' | 'sign_in' | 'ai_unavailable';
+import { errorCode } from '../bridge/reply';
 
-// The error code is the text before the first ":".
-export function errorCode(error: unknown): string {
-  const text = typeof error === 'string' ? error : error instanceof Error ? error.message : String(error);
-  const at = text.indexOf(':');
-  return (at < 0 ? text : text.slice(0, at)).trim();
-}
+export type MagicProblem = 'offline' | 'busy' | 'not_yet' | 'sign_in' | 'ai_unavailable';
 
 export function problemOf(error: unknown): MagicProblem {
   switch (errorCode(error)) {

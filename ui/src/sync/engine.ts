@@ -8,7 +8,8 @@ import type { Timers } from '../flow/timeLimits';
 import { createStore, type Store } from '../state/store';
 import { applyPulled, applyPushAnswer, type ApplyContext } from './apply';
 import { computeChanges, giveIds, pendingCounts } from './changes';
-import { errorCode, problemOf, type SyncStatus } from './status';
+import { errorCode } from '../bridge/reply';
+import { problemOf, type SyncStatus } from './status';
 import { emptySyncState, type SyncState } from './syncState';
 
 export const SYNC_LIMITS = {

@@ -1,4 +1,6 @@
 // The sync status, the errors mapped onto it, and the status line's texts.
+import { errorCode } from '../bridge/reply';
+
 export type SyncProblem = 'sign_in' | 'hourly_limit' | 'offline' | 'unavailable' | 'failed' | 'full';
 
 export type SyncStatus =
@@ -6,13 +8,6 @@ export type SyncStatus =
   | { kind: 'working' }
   | { kind: 'idle'; at: number; notes?: number; bytes?: number; limit?: number }
   | { kind: 'problem'; problem: SyncProblem; resetsAt?: number };
-
-// The error's code: its text up to the first ":".
-export function errorCode(error: unknown): string {
-  const text = String(error);
-  const at = text.indexOf(':');
-  return (at < 0 ? text : text.slice(0, at)).trim();
-}
 
 export function problemOf(error: unknown): SyncStatus & { kind: 'problem' } {
   const text = String(error);
