@@ -1,6 +1,7 @@
 // What the Drafts screen shows: the list's order and search, each row's texts, the relative
 // time of the last change (from an injected now), and the word count.
 import type { Draft } from '../data/records';
+import { wordCount } from '../stats/words';
 
 const MINUTE = 60_000;
 const HOUR = 60 * MINUTE;
@@ -29,11 +30,6 @@ export function relativeTime(iso: string, now: number, locale?: string): string 
 }
 
 // A word is a run of non-blank characters.
-export function wordCount(text: string): number {
-  const trimmed = text.trim();
-  return trimmed ? trimmed.split(/\s+/u).length : 0;
-}
-
 export function wordCountText(text: string): string {
   const n = wordCount(text);
   return n === 1 ? '1 word' : `${n} words`;
