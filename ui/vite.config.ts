@@ -8,5 +8,5 @@ export default defineConfig({
   plugins: [react()],
   server: { port: 1420, strictPort: true },
   build: { outDir: 'dist', emptyOutDir: true },
-  test: { include: ['src/**/*.test.ts'], environment: 'node', restoreMocks: true },
+  test: { include: ['src/**/*.test.ts'], environment: 'node', restoreMocks: true, setupFiles: ['src/testing/runtime.ts'] },
 });

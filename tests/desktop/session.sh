@@ -46,6 +46,22 @@ start_xvfb() {
     start Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log"
     wait_for 10 test -s "$tmp/display" || return 1
     display=":$(head -n 1 "$tmp/display")"
+    share_with_bus DISPLAY="$display"
+}
+
+# share_with_bus NAME=VALUE...: services the session bus starts on demand (dunst, the
+# accessibility bus) inherit the bus's environment, not the script's: hand them these values
+# too, so that one started by a stray call draws on our X server rather than failing without it.
+share_with_bus() {
+    [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || return 0
+    env "$@" dbus-update-activation-environment "${@%%=*}" 2>/dev/null || true
+}
+
+# bus_name_owned NAME: true when a process holds NAME on the session bus (asking does not
+# start the service that would own it).
+bus_name_owned() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
 }
 
 # A throwaway home under $tmp, so nothing of the user's data, desktop entries or autostart

@@ -2,3 +2,7 @@
 declare module 'node:fs' {
   export function readFileSync(path: string | URL, encoding: 'utf8'): string;
 }
+
+declare module 'node:crypto' {
+  export const webcrypto: Crypto;
+}

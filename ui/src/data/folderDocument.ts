@@ -1,6 +1,6 @@
 // The Markdown copy of a smart folder, written to the documents folder after every change.
 import { say, type PlatformFacts } from '../platform/wording';
-import { dayAndShortMonth, localDateTimeString, localHourMinute, recordDate, sameLocalDay, type DateLocale } from './dates';
+import { dayMonthTimeText, localDateTimeString, localHourMinute, recordDate, sameLocalDay, type DateLocale } from './dates';
 import type { Folder, FolderNote } from './records';
 
 export interface DocumentOptions extends DateLocale {
@@ -13,7 +13,7 @@ function noteTime(note: FolderNote, now: number, locale: DateLocale): string {
   const at = recordDate(note, now);
   if (at === null) return note.timestamp ?? '';
   if (sameLocalDay(at, now)) return `Today ${localHourMinute(at)}`;
-  return `${dayAndShortMonth(at, locale)}, ${localHourMinute(at)}`;
+  return dayMonthTimeText(at, locale);
 }
 
 function noteLine(note: FolderNote, now: number, locale: DateLocale): string {

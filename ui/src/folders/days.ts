@@ -1,4 +1,6 @@
 // Local calendar days as "YYYY-MM-DD" texts, and the date texts the Folders screen shows.
+import { dayMonthText, monthYearText, weekdayDateText, weekdayName } from '../data/dates';
+
 const two = (n: number) => String(n).padStart(2, '0');
 
 export function dayKey(ms: number): string {
@@ -47,13 +49,9 @@ export function thisWeek(today: string, locale?: string): { from: string; to: st
   return { from: addDays(today, -((weekday - first + 7) % 7)), to: today };
 }
 
-const fmt = (day: string, locale: string | undefined, options: Intl.DateTimeFormatOptions) =>
-  new Date(dayNoon(day)).toLocaleDateString(locale, options);
-
 // The weekday, then the date in the locale's order (a year only when asked).
 export function weekdayDate(day: string, locale: string | undefined, weekday: 'long' | 'short', month: 'long' | 'short', year: boolean): string {
-  const date = fmt(day, locale, { day: 'numeric', month, ...(year ? { year: 'numeric' } : {}) });
-  return `${fmt(day, locale, { weekday })} ${date}`;
+  return weekdayDateText(dayNoon(day), weekday, month, { locale, year });
 }
 
 // "Today", "Yesterday", else the long weekday, day and long month, with the year when not this one.
@@ -67,11 +65,11 @@ export function dayLabel(day: string, today: string, locale?: string): string {
 // A short date: "Mon 16 Mar" this year, "16 Mar 2025" another year.
 export function shortDate(day: string, today: string, locale?: string): string {
   if (yearOf(day) === yearOf(today)) return weekdayDate(day, locale, 'short', 'short', false);
-  return fmt(day, locale, { day: 'numeric', month: 'short', year: 'numeric' });
+  return dayMonthText(dayNoon(day), 'short', { locale, year: true });
 }
 
 export function shortWeekday(day: string, locale?: string): string {
-  return fmt(day, locale, { weekday: 'short' });
+  return weekdayName(dayNoon(day), 'short', locale);
 }
 
 export function longDayName(day: string, locale?: string): string {
@@ -79,10 +77,7 @@ export function longDayName(day: string, locale?: string): string {
 }
 
 export function monthAndYear(day: string, locale?: string): string {
-  return fmt(day, locale, { month: 'long', year: 'numeric' });
+  return monthYearText(dayNoon(day), { locale });
 }
 
-export function hourMinute(ms: number): string {
-  const d = new Date(ms);
-  return `${two(d.getHours())}:${two(d.getMinutes())}`;
-}
+export { localHourMinute as hourMinute } from '../data/dates';

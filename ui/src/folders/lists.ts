@@ -3,6 +3,7 @@ import type { Folder, FolderNote } from '../data/records';
 import { isSavedMessages } from '../text';
 import { hourMinute } from './days';
 import { noteCount } from './groups';
+import { dayMonthTimeText } from '../data/dates';
 
 export interface ListedNote {
   folderId: string;
@@ -53,5 +54,5 @@ export function listTime(at: number | null, stored: string, now: number, locale?
   const d = new Date(at);
   const n = new Date(now);
   if (d.getFullYear() === n.getFullYear() && d.getMonth() === n.getMonth() && d.getDate() === n.getDate()) return `Today ${hourMinute(at)}`;
-  return d.toLocaleString(locale, { day: 'numeric', month: 'short', hour: '2-digit', minute: '2-digit', hour12: false });
+  return dayMonthTimeText(at, { locale });
 }

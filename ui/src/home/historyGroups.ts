@@ -2,6 +2,7 @@
 // "Earlier" (last) for records that carry no date at all.
 import { recordDate, sameLocalDay } from '../data/dates';
 import type { HistoryRecord } from '../data/records';
+import { clockText, dayMonthText } from '../data/dates';
 
 export interface HistoryRow {
   record: HistoryRecord;
@@ -26,7 +27,7 @@ function dayBefore(ms: number): number {
 export function dayLabel(at: number, now: number, locale?: string): string {
   if (sameLocalDay(at, now)) return 'Today';
   if (sameLocalDay(at, dayBefore(now))) return 'Yesterday';
-  return new Date(at).toLocaleDateString(locale, { day: 'numeric', month: 'long', year: 'numeric' });
+  return dayMonthText(at, 'long', { locale, year: true });
 }
 
 // Groups keep the order in which their first record appears; "Earlier" always comes last.
@@ -52,5 +53,5 @@ export function groupHistory(records: readonly HistoryRecord[], now: number, loc
 // The row's time: locale hour and two-digit minute, lower case; the stored text without a date.
 export function rowTimeText(row: HistoryRow, locale?: string): string {
   if (row.at === null) return row.record.timestamp ?? '';
-  return new Date(row.at).toLocaleTimeString(locale, { hour: 'numeric', minute: '2-digit' }).toLowerCase();
+  return clockText(row.at, { locale }).toLowerCase();
 }

@@ -3,6 +3,8 @@ import { TAGS } from '../data/records';
 import { fold } from '../folders/fold';
 import type { NoteView } from '../folders/noteViews';
 import { noteText } from './select';
+import { englishShortDate } from '../data/dates';
+import { dayNoon } from '../folders/days';
 
 export const ASK_NOTES_MAX = 300;
 export const TAG_NOTES_MAX = 100;
@@ -74,8 +76,7 @@ export function readFind(answer: unknown): FindAnswer | null {
 }
 
 function dayLabel(day: string): string {
-  const [y, m, d] = day.split('-').map(Number);
-  return new Intl.DateTimeFormat('en-GB', { weekday: 'short', day: 'numeric', month: 'short' }).format(new Date(y, m - 1, d));
+  return englishShortDate(dayNoon(day));
 }
 
 export function rangeText(from: string, to: string): string {

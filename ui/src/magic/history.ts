@@ -1,5 +1,6 @@
 // Moving results to the AI Magic history.
 import type { MagicResult } from '../data/records';
+import { englishDayMonth } from '../data/dates';
 
 export const HISTORY_PER_SCOPE = 100;
 
@@ -29,5 +30,5 @@ export function relativeTime(at: number, now: number): string {
   if (hours < 48) return 'Yesterday';
   const days = Math.floor(hours / 24);
   if (days < 7) return `${days} days ago`;
-  return new Date(at).toLocaleDateString('en-GB', { day: 'numeric', month: 'short' });
+  return englishDayMonth(at);
 }

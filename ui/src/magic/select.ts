@@ -1,5 +1,6 @@
 // Which notes an AI Magic run takes, and what it sends for them.
 import type { NoteView } from '../folders/noteViews';
+import { englishShortDate, localHourMinute } from '../data/dates';
 
 export type MagicPeriod = 'today' | 'week' | 'all' | 'shown';
 
@@ -48,10 +49,7 @@ export function selectNotes(
 // "Mon 14 Dec 09:05", or the stored timestamp for a note without a date.
 export function noteTime(view: NoteView): string {
   if (view.at === null) return view.entry.timestamp;
-  const d = new Date(view.at);
-  const day = new Intl.DateTimeFormat('en-GB', { weekday: 'short', day: 'numeric', month: 'short' }).format(d);
-  const time = d.toLocaleTimeString('en-GB', { hour: '2-digit', minute: '2-digit' });
-  return `${day} ${time}`;
+  return `${englishShortDate(view.at)} ${localHourMinute(view.at)}`;
 }
 
 export const noteText = (view: NoteView) => view.entry.polishedText || view.entry.rawText;

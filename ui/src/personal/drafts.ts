@@ -2,6 +2,7 @@
 // time of the last change (from an injected now), and the word count.
 import type { Draft } from '../data/records';
 import { wordCount } from '../stats/words';
+import { clockText, dayMonthText } from '../data/dates';
 
 const MINUTE = 60_000;
 const HOUR = 60 * MINUTE;
@@ -23,10 +24,10 @@ export function relativeTime(iso: string, now: number, locale?: string): string 
   const ago = now - at;
   if (ago < MINUTE) return 'Just now';
   if (ago < HOUR) return `${Math.floor(ago / MINUTE)} min ago`;
-  if (at >= startOfDay(now)) return new Date(at).toLocaleTimeString(locale, { hour: 'numeric', minute: '2-digit' });
+  if (at >= startOfDay(now)) return clockText(at, { locale });
   if (at >= startOfDayBefore(now)) return 'Yesterday';
   const sameYear = new Date(at).getFullYear() === new Date(now).getFullYear();
-  return new Date(at).toLocaleDateString(locale, sameYear ? { month: 'short', day: 'numeric' } : { month: 'short', day: 'numeric', year: 'numeric' });
+  return dayMonthText(at, 'short', { locale, year: !sameYear });
 }
 
 // A word is a run of non-blank characters.

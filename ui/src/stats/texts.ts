@@ -1,5 +1,6 @@
 // The Stats screen's texts that depend on the figures.
 import { pagesOfWriting } from './figures';
+import { monthName, weekdayDateText } from '../data/dates';
 
 export const NO_FIGURE = '—';
 const TYPING_WPM = 40;
@@ -47,10 +48,10 @@ export function formatCount(n: number, locale?: string): string {
 }
 
 export function monthText(ms: number, locale?: string): string {
-  return new Date(ms).toLocaleDateString(locale, { month: 'short' });
+  return monthName(ms, 'short', locale);
 }
 
 export function dayTitle(ms: number, count: number, locale?: string): string {
-  const date = new Date(ms).toLocaleDateString(locale, { weekday: 'short', day: 'numeric', month: 'short', year: 'numeric' });
+  const date = weekdayDateText(ms, 'short', 'short', { locale, year: true });
   return `${date}: ${count} dictation${count === 1 ? '' : 's'}`;
 }

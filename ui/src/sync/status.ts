@@ -1,5 +1,6 @@
 // The sync status, the errors mapped onto it, and the status line's texts.
 import { errorCode } from '../bridge/reply';
+import { clockText } from '../data/dates';
 
 export type SyncProblem = 'sign_in' | 'hourly_limit' | 'offline' | 'unavailable' | 'failed' | 'full';
 
@@ -47,10 +48,6 @@ export interface StatusLineInput {
   locale?: string;
 }
 
-// The locale's hour and two-digit minute.
-export function clockText(ms: number, locale?: string): string {
-  return new Date(ms).toLocaleTimeString(locale, { hour: 'numeric', minute: '2-digit' });
-}
 
 export interface StatusLine {
   text: string;
@@ -76,7 +73,7 @@ export function statusLine(input: StatusLineInput): StatusLine {
       case 'hourly_limit':
         return {
           text: status.resetsAt !== undefined
-            ? `Lots of changes this hour. Sync carries on at ${clockText(status.resetsAt, input.locale)}.`
+            ? `Lots of changes this hour. Sync carries on at ${clockText(status.resetsAt, { locale: input.locale })}.`
             : 'Lots of changes this hour. Sync carries on soon.',
         };
       case 'failed':
@@ -87,7 +84,7 @@ export function statusLine(input: StatusLineInput): StatusLine {
   }
   if (input.pending > 0) return { text: `Waiting to sync · ${input.pending} ${input.pending === 1 ? 'change' : 'changes'}` };
   if (status.kind !== 'idle' || !input.synced) return { text: 'On · syncs when the app is open' };
-  let text = `Synced ${clockText(status.at, input.locale)}`;
+  let text = `Synced ${clockText(status.at, { locale: input.locale })}`;
   if (status.notes !== undefined && status.bytes !== undefined && status.limit !== undefined) {
     text += ` · ${status.notes} ${status.notes === 1 ? 'note' : 'notes'} · ${sizeText(status.bytes)} of ${sizeText(status.limit)}`;
   }

@@ -4,6 +4,7 @@ import type { Folder } from '../../data/records';
 import { asksPermission, bellOn, upcoming, whenLabel } from '../../folders/comingUp';
 import { dayNoon } from '../../folders/days';
 import type { MainState } from '../../state/mainState';
+import { monthName } from '../../data/dates';
 
 const SHOWN = 4;
 
@@ -67,7 +68,7 @@ export function ComingUp({ state, folders, today, onOpen }: { state: MainState; 
             <li key={`${u.folderId}/${u.entry.id}`} className="coming-up__row">
               <button type="button" className="coming-up__open" onClick={() => onOpen(u.folderId)}>
                 <span className={`coming-up__tile${u.entry.when.date === today ? ' coming-up__tile--today' : ''}`}>
-                  <small>{date.toLocaleDateString(locale, { month: 'short' })}</small>
+                  <small>{monthName(date.getTime(), 'short', locale)}</small>
                   <strong>{date.getDate()}</strong>
                 </span>
                 <span className="coming-up__text">
