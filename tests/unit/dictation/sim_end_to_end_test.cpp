@@ -164,7 +164,9 @@ TEST(SimEndToEnd, RecordsSpeechFromAFileThroughThePageCommands) {
 
     ASSERT_GT(heard, 10u);
     const double per_second = static_cast<double>(heard - 1) / std::chrono::duration<double>(last - first).count();
-    EXPECT_GT(per_second, 15.0);  // one every 45 ms is 22.2; a busy machine sleeps a little longer
+    // One every 45 ms is 22.2. The floor only catches a meter that stalls: on a loaded machine
+    // (a CI host sharing its cores) each 45 ms sleep of the meter's thread runs long.
+    EXPECT_GT(per_second, 8.0);
     EXPECT_LT(per_second, 23.0);
     fs::remove_all(dir);
 }
